@@ -6,7 +6,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   libgtk-3-dev libwebkit2gtk-4.1-dev libgl1-mesa-dri
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libarchive-dev
-  libbrotli-dev brotli libicu-dev
+  libbrotli-dev brotli libicu-dev libpcre2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth minisign python3-dbusmock dbus dbus-x11 openssl
   clang libclang-rt-dev
