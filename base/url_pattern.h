@@ -16,8 +16,6 @@
 
 namespace mv {
 
-class UrlPatternRegex;
-
 class UrlPattern {
  public:
   struct Options {
@@ -39,10 +37,16 @@ class UrlPattern {
   std::optional<nlohmann::json> exec(std::string_view input, std::string_view baseUrl = {}) const;
   // The general form: input is a URL string or a dictionary of components.
   std::optional<nlohmann::json> exec(const nlohmann::json& input, std::optional<std::string_view> baseUrl) const;
+  // As exec, but a call the standard refuses (a dictionary together with a base URL, an input that is
+  // neither string nor dictionary) is a failure rather than no match.
+  Result<std::optional<nlohmann::json>> execChecked(const nlohmann::json& input,
+                                                    std::optional<std::string_view> baseUrl) const;
 
   // The normalised pattern string of one component ("*" where the pattern left it open).
   const std::string& pattern(Component c) const;
   bool hasRegExpGroups() const;
+
+  struct CompiledComponent;  // defined in url_pattern.cpp
 
   UrlPattern(UrlPattern&&) noexcept;
   UrlPattern& operator=(UrlPattern&&) noexcept;
@@ -51,10 +55,8 @@ class UrlPattern {
   ~UrlPattern();
 
  private:
-  struct CompiledComponent;
   UrlPattern();
-  std::optional<nlohmann::json> match(const std::array<std::string, ComponentCount>& values,
-                                      nlohmann::json inputs) const;
+  bool matches(const std::array<std::string_view, ComponentCount>& values) const;
 
   std::array<std::shared_ptr<const CompiledComponent>, ComponentCount> components_;
 };
