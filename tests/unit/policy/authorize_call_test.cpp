@@ -125,6 +125,36 @@ TEST(AccessPolicyRule, KeepsEveryMatchingEntryInTableOrder) {
   EXPECT_FALSE(policy->authorizeCall("plugin:window|title", "main", "view-ab", CallOrigin::local()).has_value());
 }
 
+TEST(AccessPolicyRule, RemoteGrantMatchesItsUrlPatternOnly) {
+  Capability remote{"remote", {"main"}, {}, true, {"https://*.morvelant.de/app/*"}, {"core:window:allow-title"}};
+  auto policy = buildAccessPolicy(testManifests(), {remote});
+  ASSERT_TRUE(policy.ok()) << policy.error();
+  const auto& entries = policy->grants.at("plugin:window|title");
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<GrantEntry::Remote>(entries.front().origin));
+
+  struct Case {
+    const char* page;
+    bool granted;
+  };
+  const Case cases[] = {
+      {"https://app.morvelant.de/app/home", true},
+      {"https://app.morvelant.de/app/home?x=1#top", true},
+      {"http://app.morvelant.de/app/home", false},
+      {"https://app.morvelant.de:8443/app/home", false},
+      {"https://user:pw@app.morvelant.de/app/home", true},
+      {"https://app.morvelant.de/other", false},
+      {"https://morvelant.de.evil.example/app/home", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(policy->authorizeCall("plugin:window|title", "main", "main", CallOrigin::remote(url(c.page))).has_value(),
+              c.granted)
+        << c.page;
+  }
+  // A remote grant is never a local one.
+  EXPECT_FALSE(policy->authorizeCall("plugin:window|title", "main", "main", CallOrigin::local()).has_value());
+}
+
 TEST(AccessPolicyBuild, FailsOnWhatCannotBeResolved) {
   struct Case {
     Capability capability;
