@@ -15,7 +15,8 @@ function(morvelant_unit_test name)
     MORVELANT_SHARED_DIR="${MORVELANT_SHARED_DIR}"
     MORVELANT_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     MORVELANT_BINARY_DIR="${CMAKE_BINARY_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS unit)
+  # Discovery at test time: running a just-linked binary during a parallel build can hit ETXTBSY.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST PROPERTIES LABELS unit)
 endfunction()
 
 # Embeds a file's bytes into a generated C++ source appended to OUT_VAR; see EmbedFile.cmake.
