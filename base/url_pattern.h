@@ -25,6 +25,13 @@ class UrlPattern {
 
   // From a pattern string such as "https://*.example.com/:path*", relative to `baseUrl` if given.
   static Result<UrlPattern> compile(std::string_view pattern, std::string_view baseUrl = {});
+  // Plain string arguments choose the pattern-string form (a JSON value would also accept them).
+  static Result<UrlPattern> compile(const char* pattern, std::string_view baseUrl = {}) {
+    return compile(std::string_view(pattern), baseUrl);
+  }
+  static Result<UrlPattern> compile(const std::string& pattern, std::string_view baseUrl = {}) {
+    return compile(std::string_view(pattern), baseUrl);
+  }
   // From a component dictionary {"protocol": ..., "hostname": ..., "baseURL": ...}.
   static Result<UrlPattern> compile(const nlohmann::json& componentDict, std::string_view baseUrl = {});
   // The general form: a string or a dictionary, an optional base URL, options.
@@ -35,6 +42,12 @@ class UrlPattern {
   bool test(std::string_view input, std::string_view baseUrl = {}) const;
   // URLPatternResult-shaped: {"inputs": [...], "protocol": {"input": ..., "groups": {...}}, ...}.
   std::optional<nlohmann::json> exec(std::string_view input, std::string_view baseUrl = {}) const;
+  std::optional<nlohmann::json> exec(const char* input, std::string_view baseUrl = {}) const {
+    return exec(std::string_view(input), baseUrl);
+  }
+  std::optional<nlohmann::json> exec(const std::string& input, std::string_view baseUrl = {}) const {
+    return exec(std::string_view(input), baseUrl);
+  }
   // The general form: input is a URL string or a dictionary of components.
   std::optional<nlohmann::json> exec(const nlohmann::json& input, std::optional<std::string_view> baseUrl) const;
   // As exec, but a call the standard refuses (a dictionary together with a base URL, an input that is
