@@ -91,7 +91,9 @@ Result<T> decodeJson(const Json& value) {
     if (value.is_number_integer()) {
       auto v = value.get<std::int64_t>();
       if constexpr (std::is_unsigned_v<T>) {
-        return fail("invalid value: integer `" + std::to_string(v) + "`, expected " + std::string(name));
+        if (v < 0 || static_cast<std::uint64_t>(v) > static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+          return fail("invalid value: integer `" + std::to_string(v) + "`, expected " + std::string(name));
+        return static_cast<T>(v);
       } else {
         if (v < std::numeric_limits<T>::min() || v > std::numeric_limits<T>::max())
           return fail("invalid value: integer `" + std::to_string(v) + "`, expected " + std::string(name));

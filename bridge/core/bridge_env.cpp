@@ -12,6 +12,8 @@ BridgeEnv::BridgeEnv(BridgeSetup setup) : setup_(std::move(setup)), events_(setu
     };
   }
   if (!setup_.spawn) setup_.spawn = [](std::function<void()> task) { task(); };
+  if (!setup_.postToMain) setup_.postToMain = [](std::function<void()> task) { task(); };
+  if (!setup_.onMainThread) setup_.onMainThread = [] { return true; };
   if (!setup_.allow) setup_.allow = [](const CommandCall&) { return false; };
 }
 

@@ -21,12 +21,15 @@ using TaskSpawner = std::function<void(std::function<void()>)>;
 using AccessGate = std::function<bool(const CommandCall& call)>;
 
 struct BridgeSetup {
-  std::string invokeKey;
-  std::shared_ptr<PageSink> page;
-  TaskSpawner spawn;
-  AccessGate allow;
+  std::string invokeKey{};
+  std::shared_ptr<PageSink> page{};
+  TaskSpawner spawn{};
+  AccessGate allow{};
+  // Runs a task on the main thread (from any thread), and tells whether the caller is on it.
+  std::function<void(std::function<void()>)> postToMain{};
+  std::function<bool()> onMainThread{};
   // The refusal notice for a wrong invoke key (standard error by default).
-  std::function<void(std::string_view line)> notice;
+  std::function<void(std::string_view line)> notice{};
 };
 
 class BridgeEnv {

@@ -20,6 +20,22 @@ const std::string* Headers::find(std::string_view name) const {
   return it == values_.end() ? nullptr : &it->second;
 }
 
+CommandReply CommandReply::ok(const Json& value) {
+  try {
+    return {Kind::JsonText, value.dump(), {}};
+  } catch (const Json::exception& e) {
+    return error(e.what());
+  }
+}
+
+CommandReply CommandReply::error(std::string_view text) {
+  return {Kind::Error, Json(text).dump(-1, ' ', false, Json::error_handler_t::replace), {}};
+}
+
+CommandReply CommandReply::errorValue(const Json& value) {
+  return {Kind::Error, value.dump(-1, ' ', false, Json::error_handler_t::replace), {}};
+}
+
 bool splitCommandName(std::string_view full, std::string& group, std::string& name) {
   constexpr std::string_view prefix = "plugin:";
   if (!full.starts_with(prefix)) {
@@ -105,15 +121,19 @@ const CommandEntry* CommandGroup::find(std::string_view command) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
-void CommandRegistry::add(CommandGroup group) {
-  std::erase_if(groups_, [&](const CommandGroup& g) { return g.name() == group.name(); });
+}  // namespace mv::bridge
+
+namespace mv {
+
+void CommandRegistry::add(bridge::CommandGroup group) {
+  std::erase_if(groups_, [&](const bridge::CommandGroup& g) { return g.name() == group.name(); });
   groups_.push_back(std::move(group));
 }
 
-const CommandGroup* CommandRegistry::find(std::string_view name) const {
+const bridge::CommandGroup* CommandRegistry::find(std::string_view name) const {
   for (const auto& g : groups_)
     if (g.name() == name) return &g;
   return nullptr;
 }
 
-}  // namespace mv::bridge
+}  // namespace mv

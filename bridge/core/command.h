@@ -68,12 +68,13 @@ struct CommandReply {
   std::string json;  // JSON text of a success or of the error value
   Bytes bytes;       // raw success body
 
-  static CommandReply ok(const Json& value) { return {Kind::JsonText, value.dump(), {}}; }
+  // A value that cannot be written as JSON (invalid UTF-8 in a string) becomes an error reply.
+  static CommandReply ok(const Json& value);
   static CommandReply okText(std::string jsonText) { return {Kind::JsonText, std::move(jsonText), {}}; }
   static CommandReply okBytes(Bytes bytes) { return {Kind::RawBytes, {}, std::move(bytes)}; }
   // The usual failure: a JSON string holding the error text.
-  static CommandReply error(std::string_view text) { return {Kind::Error, Json(text).dump(), {}}; }
-  static CommandReply errorValue(const Json& value) { return {Kind::Error, value.dump(), {}}; }
+  static CommandReply error(std::string_view text);
+  static CommandReply errorValue(const Json& value);
 };
 
 // Answers one call exactly once. Copies share one state, so an asynchronous handler may carry it to any
@@ -136,16 +137,21 @@ class CommandGroup {
   std::map<std::string, CommandEntry, std::less<>> commands_;
 };
 
+}  // namespace mv::bridge
+
+namespace mv {
+
 // Groups by name, in registration order. Registering a name again replaces the earlier group.
-// Filled on the main thread during start-up; read-only afterwards, so lookups take no lock.
+// Filled on the main thread during start-up (services lend theirs through Service::lendCommands);
+// read-only afterwards, so lookups take no lock.
 class CommandRegistry {
  public:
-  void add(CommandGroup group);
-  const CommandGroup* find(std::string_view name) const;
-  const std::vector<CommandGroup>& groups() const { return groups_; }
+  void add(bridge::CommandGroup group);
+  const bridge::CommandGroup* find(std::string_view name) const;
+  const std::vector<bridge::CommandGroup>& groups() const { return groups_; }
 
  private:
-  std::vector<CommandGroup> groups_;
+  std::vector<bridge::CommandGroup> groups_;
 };
 
-}  // namespace mv::bridge
+}  // namespace mv

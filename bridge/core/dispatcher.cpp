@@ -1,6 +1,7 @@
 #include "bridge/core/dispatcher.h"
 
 #include "bridge/core/channel.h"
+#include "bridge/policy/access_policy.h"
 
 namespace mv::bridge {
 
@@ -15,7 +16,7 @@ void dispatchCommand(BridgeEnv& env, CommandCall call, Responder responder) {
 
   // No application manifest: only group commands are checked, and the channel fetch never is.
   if (isGroupCommand && call.command != kChannelFetchCommand && !env.setup().allow(call)) {
-    (void)responder.reject("Command " + call.command + " not allowed by ACL");
+    (void)responder.reject(notAllowedMessage(call.command));
     return;
   }
   if (!isGroupCommand) {
