@@ -1,6 +1,7 @@
 #pragma once
 // The platform's application object: run loop, main-thread posting, windows, schemes, menus.
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -30,6 +31,9 @@ class ApplicationObserver {
 struct ApplicationOptions {
   std::string applicationId;
   std::string displayName;
+  // A unique application hands a second start over to the running one (when a session bus exists);
+  // test runs that start many shells side by side turn it off.
+  bool unique = true;
 };
 
 class Application {
@@ -45,6 +49,8 @@ class Application {
 
   // Any thread: runs the task on the main thread, in posting order.
   virtual void postToMainThread(std::function<void()> task) = 0;
+  // Main thread: runs the task on the main thread after the delay.
+  virtual void runAfter(std::chrono::milliseconds delay, std::function<void()> task) = 0;
   virtual bool isMainThread() const = 0;
 
   // Before the first web view is created.

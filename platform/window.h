@@ -84,6 +84,8 @@ class Window {
   virtual void setDecorations(bool decorations) = 0;
   virtual void setAlwaysOnTop(bool onTop) = 0;
   virtual void startDragging() = 0;
+  // Writes what the window shows (decorations excluded) as a PNG file.
+  virtual Status saveScreenshot(const std::string& path) = 0;
 
   // The close path: asks the observer (which may veto), then destroys the window.
   virtual void requestClose() = 0;

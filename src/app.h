@@ -68,6 +68,9 @@ class App final : private WindowHost, private platform::ApplicationObserver {
     pageLoadedHooks_.push_back(std::move(hook));
   }
 
+  // Told of every chosen menu item that is not a standard item (the menu commands' events).
+  void onMenuEvent(std::function<void(const std::string& id)> hook) { menuHooks_.push_back(std::move(hook)); }
+
   // The menu registry: the current application menu.
   const std::optional<platform::MenuBar>& applicationMenu() const { return applicationMenu_; }
   Status installApplicationMenu(platform::MenuBar menu);
@@ -118,6 +121,7 @@ class App final : private WindowHost, private platform::ApplicationObserver {
   WindowEventObserver* windowEventObserver_ = nullptr;
   std::vector<std::function<void()>> exitHooks_;
   std::vector<std::function<void(const std::string&, const std::string&)>> pageLoadedHooks_;
+  std::vector<std::function<void(const std::string&)>> menuHooks_;
   std::function<void(App&)> readyHook_;
   bool setupRan_ = false;
   bool exited_ = false;

@@ -3,12 +3,15 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 #include "base/result.h"
 #include "src/config/shell_config.h"
 #include "src/service.h"
+#include "src/service_registry.h"
 
 namespace mv {
 
@@ -27,6 +30,10 @@ struct StartupOptions {
   std::function<Status(App&)> beforeRun;
   // Runs in the Ready step after the configured windows were created (the setup hook).
   std::function<void(App&)> setup;
+  // The documents the local asset scheme serves (the embedded ones by default).
+  std::function<std::optional<std::string>(std::string_view path)> documents = embeddedDocument;
+  // Off for test runs that start many shells at once.
+  bool uniqueApplication = true;
 };
 
 // The shipped services in their order: "deep-link", "notification", "updater".

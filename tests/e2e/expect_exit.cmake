@@ -1,0 +1,15 @@
+# Runs COMMAND (a ;-list), expects exit status STATUS and, when given, output (stdout + stderr) that
+# matches MATCH. Usage: cmake -DCOMMAND=a|b|c -DSTATUS=101 [-DMATCH=regex] [-DUNSET_DISPLAY=1] -P expect_exit.cmake
+if(UNSET_DISPLAY)
+  unset(ENV{DISPLAY})
+  unset(ENV{WAYLAND_DISPLAY})
+endif()
+string(REPLACE "|" ";" COMMAND "${COMMAND}")
+execute_process(COMMAND ${COMMAND} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 60)
+message("status: ${status}\nstdout:\n${out}\nstderr:\n${err}")
+if(NOT "${status}" STREQUAL "${STATUS}")
+  message(FATAL_ERROR "expected exit status ${STATUS}, got ${status}")
+endif()
+if(DEFINED MATCH AND NOT "${out}${err}" MATCHES "${MATCH}")
+  message(FATAL_ERROR "output does not match: ${MATCH}")
+endif()

@@ -1,0 +1,26 @@
+// The runner's own channel to the page: `pageRunner.report(result)` and a few questions about the shell.
+(function () {
+  const handler = window.webkit.messageHandlers.pageRunner;
+  const pending = new Map();
+  let next = 1;
+  const send = (message) => handler.postMessage(JSON.stringify(message));
+  const ask = (what, args) => new Promise((resolve) => {
+    const id = next++;
+    pending.set(id, resolve);
+    send({ type: 'ask', id, what, args: args === undefined ? null : args });
+  });
+  Object.defineProperty(window, 'pageRunner', {
+    value: Object.freeze({
+      report(result) { send({ type: 'report', result }); },
+      // { title, x, y, innerX, innerY, width, height, windowCount, labels, workArea }
+      window() { return ask('window'); },
+      // Runs a chosen menu item by its label path, e.g. ["Edit", "Select All"].
+      menu(path) { return ask('menu', path); },
+      _answer(id, value) {
+        const resolve = pending.get(id);
+        if (resolve) { pending.delete(id); resolve(value); }
+      }
+    }),
+    writable: false, configurable: false, enumerable: false
+  });
+})();
