@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "src/app.h"
@@ -25,11 +26,16 @@ void installScreenshotAid(mv::StartupOptions& options, std::string path) {
       }
       app.quit(0);
     };
-    // Give the loaded page a moment to paint; give up waiting for the load after 20 seconds.
-    app.onPageLoaded([&app, capture](const std::string&, const std::string&) {
-      app.platform().runAfter(std::chrono::milliseconds(700), capture);
+    // Give the last loaded page a few seconds to paint (a failed load is followed by WebKit's error page);
+    // give up waiting after 30 seconds.
+    auto loads = std::make_shared<int>(0);
+    app.onPageLoaded([&app, capture, loads](const std::string&, const std::string&) {
+      const int load = ++*loads;
+      app.platform().runAfter(std::chrono::milliseconds(3000), [capture, loads, load] {
+        if (*loads == load) capture();
+      });
     });
-    app.platform().runAfter(std::chrono::seconds(20), capture);
+    app.platform().runAfter(std::chrono::seconds(30), capture);
   };
 }
 

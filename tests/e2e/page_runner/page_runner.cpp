@@ -5,7 +5,8 @@
 // result.ok is true, 1 when false (or the page ended without a report), 2 on timeout, 101 when start-up
 // failed. Test-only options: --end close|quit (how the window ends after the report: the close path,
 // or the Quit menu item), --fail-service NAME (that service's initialisation fails), --window-url URL
-// (the window loads URL instead of the page).
+// (the window loads URL instead of the page), --screenshot PATH (saves the window
+// as PNG when the page reports).
 
 #include <chrono>
 #include <cstdio>
@@ -41,6 +42,7 @@ struct Options {
   std::string end = "close";
   std::optional<std::string> failService;
   std::optional<std::string> windowUrl;
+  std::optional<std::string> screenshot;
   std::filesystem::path page;
 };
 
@@ -65,6 +67,9 @@ std::optional<Options> parse(int argc, char** argv) {
     } else if (arg == "--fail-service") {
       options.failService = value();
       if (!options.failService) return std::nullopt;
+    } else if (arg == "--screenshot") {
+      options.screenshot = value();
+      if (!options.screenshot) return std::nullopt;
     } else if (arg == "--window-url") {
       options.windowUrl = value();
       if (!options.windowUrl) return std::nullopt;
@@ -138,6 +143,13 @@ json windowFacts(mv::App& app) {
 }
 
 void endWindow(mv::App& app, const Options& options) {
+  if (options.screenshot) {
+    if (auto* window = app.windows().window("main")) {
+      if (auto saved = window->saveScreenshot(*options.screenshot); !saved) {
+        std::fprintf(stderr, "page-runner: screenshot failed: %s\n", saved.error().c_str());
+      }
+    }
+  }
   if (options.end == "quit") {
     const auto& menu = app.applicationMenu();
     const auto id = menu ? menuItemId(*menu, {"Morvelant", "Quit Morvelant"}) : std::nullopt;
