@@ -602,6 +602,10 @@ UrlRecord toRecord(const Url& u) {
 Result<Url> Url::parse(std::string_view input, const Url* base) {
   url::UrlRecord record;
   if (!url::basicParse(input, base, record)) return fail("invalid URL");
+  // Offsets into href are 32-bit; a serialization that long cannot be represented.
+  const size_t length = record.scheme.size() + record.username.size() + record.password.size() + record.host.size() +
+                        record.path.size() + record.query.size() + record.fragment.size() + 32;
+  if (length > UINT32_MAX) return fail("invalid URL");
   return UrlBuilder::build(record);
 }
 
