@@ -139,6 +139,12 @@ GtkApp::~GtkApp() {
 Status GtkApp::initialize(ApplicationObserver* observer) {
   observer_ = observer;
   mainThread_ = g_thread_self();
+  if (!g_getenv("DBUS_SESSION_BUS_ADDRESS")) {
+    // No session bus: run without one. Left unset, GIO would autolaunch a bus daemon (and the
+    // accessibility bridge its own), which outlive the app.
+    g_setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/morvelant-no-session-bus", TRUE);
+    g_setenv("NO_AT_BRIDGE", "1", TRUE);
+  }
   if (!gtk_init_check(nullptr, nullptr)) return fail("cannot open the display");
   if (!options_.displayName.empty()) g_set_application_name(options_.displayName.c_str());
 

@@ -6,7 +6,8 @@
 // failed. Test-only options: --end close|quit (how the window ends after the report: the close path,
 // or the Quit menu item), --fail-service NAME (that service's initialisation fails), --window-url URL
 // (the window loads URL instead of the page), --screenshot PATH (saves the window
-// as PNG when the page reports).
+// as PNG when the page reports), --log-run-events (a last service writes every run event it is told
+// of to stderr, one "run event: NAME" line each).
 
 #include <chrono>
 #include <cstdio>
@@ -43,6 +44,7 @@ struct Options {
   std::optional<std::string> failService;
   std::optional<std::string> windowUrl;
   std::optional<std::string> screenshot;
+  bool logRunEvents = false;
   std::filesystem::path page;
 };
 
@@ -67,6 +69,8 @@ std::optional<Options> parse(int argc, char** argv) {
     } else if (arg == "--fail-service") {
       options.failService = value();
       if (!options.failService) return std::nullopt;
+    } else if (arg == "--log-run-events") {
+      options.logRunEvents = true;
     } else if (arg == "--screenshot") {
       options.screenshot = value();
       if (!options.screenshot) return std::nullopt;
@@ -98,6 +102,28 @@ class FailingService final : public mv::Service {
 
  private:
   std::string name_;
+};
+
+// Writes the run events it is told of, so tests can see the order the services see.
+class RunEventLog final : public mv::Service {
+ public:
+  std::string name() const override { return "e2e-run-events"; }
+  mv::Status initialize(mv::App&, const json& config) override {
+    std::fprintf(stderr, "run event: Initialize %s\n", config.dump().c_str());
+    return {};
+  }
+  void onRunEvent(mv::App&, const mv::RunEvent& event) override {
+    std::string text;
+    if (std::holds_alternative<mv::RunReady>(event)) text = "Ready";
+    if (std::holds_alternative<mv::RunExit>(event)) text = "Exit";
+    if (const auto* window = std::get_if<mv::WindowRunEvent>(&event)) {
+      static constexpr const char* kNames[] = {"WindowCreated", "WebViewCreated", "Resized", "Moved", "Focused",
+                                               "Blurred", "ScaleChanged", "ThemeChanged", "DragEnter", "DragOver",
+                                               "DragDrop", "DragLeave", "CloseRequested", "Destroyed"};
+      text = "Window " + window->label + " " + kNames[window->event.index()];
+    }
+    if (!text.empty()) std::fprintf(stderr, "run event: %s\n", text.c_str());
+  }
 };
 
 // The menu item with this label path in the current application menu.
@@ -227,6 +253,7 @@ int main(int argc, char** argv) {
   startup.registerServices = [&options](mv::ServiceRegistry& registry) {
     mv::registerShippedServices(registry);
     if (options.failService) registry.add(std::make_unique<FailingService>(*options.failService));
+    if (options.logRunEvents) registry.add(std::make_unique<RunEventLog>());
   };
   // A local page joins the embedded documents under its own name.
   const std::string pagePath = "/" + pageName;
