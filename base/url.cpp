@@ -1,5 +1,6 @@
 #include "base/url.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "base/url_host.h"
@@ -291,6 +292,11 @@ bool basicParse(std::string_view rawInput, const Url* base, UrlRecord& url, Stat
           if (atSignSeen && static_cast<size_t>(p) == bufferStart) return false;
           p = static_cast<ptrdiff_t>(bufferStart) - 1;
           state = State::Host;
+        } else {
+          // Skip ahead to the next character that means something here.
+          const size_t next = input.find_first_of(special ? std::string_view("@/?#\\") : std::string_view("@/?#"),
+                                                  static_cast<size_t>(p));
+          p = static_cast<ptrdiff_t>(std::min(next, input.size())) - 1;
         }
         break;
 
@@ -472,7 +478,15 @@ bool basicParse(std::string_view rawInput, const Url* base, UrlRecord& url, Stat
             state = State::Fragment;
           }
         } else {
-          appendEncoded(buffer, static_cast<unsigned char>(c), kPathSet);
+          // The rest of the segment in one step.
+          size_t end = static_cast<size_t>(p);
+          while (end < input.size()) {
+            const char d = input[end];
+            if (d == '/' || (special && d == '\\') || (!overridden && (d == '?' || d == '#'))) break;
+            ++end;
+          }
+          appendEncoded(buffer, input.substr(static_cast<size_t>(p), end - static_cast<size_t>(p)), kPathSet);
+          p = static_cast<ptrdiff_t>(end) - 1;
         }
         break;
 
@@ -503,12 +517,17 @@ bool basicParse(std::string_view rawInput, const Url* base, UrlRecord& url, Stat
             state = State::Fragment;
           }
         } else {
-          buffer.push_back(static_cast<char>(c));
+          const size_t end = overridden ? input.size() : std::min(input.size(), input.find('#', static_cast<size_t>(p)));
+          buffer.append(input.substr(static_cast<size_t>(p), end - static_cast<size_t>(p)));
+          p = static_cast<ptrdiff_t>(end) - 1;
         }
         break;
 
       case State::Fragment:
-        if (c != kEof) appendEncoded(url.fragment, static_cast<unsigned char>(c), kFragmentSet);
+        if (c != kEof) {
+          appendEncoded(url.fragment, input.substr(static_cast<size_t>(p)), kFragmentSet);
+          p = n - 1;
+        }
         break;
 
       case State::None:

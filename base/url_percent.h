@@ -47,8 +47,17 @@ inline void appendEncoded(std::string& out, unsigned char c, const EncodeSet& se
   }
 }
 
+// Copies runs that need no encoding in one piece.
 inline void appendEncoded(std::string& out, std::string_view in, const EncodeSet& set) {
-  for (char c : in) appendEncoded(out, static_cast<unsigned char>(c), set);
+  size_t start = 0;
+  for (size_t i = 0; i < in.size(); ++i) {
+    const auto c = static_cast<unsigned char>(in[i]);
+    if (!set.has(c)) continue;
+    out.append(in.data() + start, i - start);
+    appendEncoded(out, c, set);
+    start = i + 1;
+  }
+  out.append(in.data() + start, in.size() - start);
 }
 
 inline int hexValue(char c) {
