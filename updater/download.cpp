@@ -164,7 +164,8 @@ void fetch_package(const UpdateHandle& handle, HttpEngine& http, ReportChunk rep
   handler.onChunk = [run](std::string_view chunk) {
     if (run->reportChunk) run->reportChunk(chunk.size(), run->contentLength);
     try {
-      run->buffer.insert(run->buffer.end(), chunk.begin(), chunk.end());
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(chunk.data());
+      run->buffer.insert(run->buffer.end(), bytes, bytes + chunk.size());
     } catch (const std::bad_alloc&) {
       return false;
     }

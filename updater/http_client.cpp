@@ -202,6 +202,8 @@ Status HttpEngine::start(HttpRequest request, HttpHandler handler) {
   ok &= curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
   ok &= curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
   ok &= curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") == CURLE_OK;
+  // Larger receive buffers mean fewer callbacks (and progress events) for big packages.
+  ok &= curl_easy_setopt(e, CURLOPT_BUFFERSIZE, 256L * 1024L) == CURLE_OK;
   ok &= curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK;
   ok &= curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L) == CURLE_OK;
   ok &= curl_easy_setopt(e, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK;
