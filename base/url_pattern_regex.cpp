@@ -455,9 +455,14 @@ bool PatternRegex::match(std::string_view subject, std::vector<std::optional<std
   std::unique_ptr<pcre2_match_data, decltype(&pcre2_match_data_free)> data(
       pcre2_match_data_create_from_pattern(code_.get(), nullptr), pcre2_match_data_free);
   if (!data) return false;
-  const int rc = pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                             data.get(), nullptr);
-  if (rc < 0) return false;
+  auto run = [&](uint32_t options) {
+    return pcre2_match(code_.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, options,
+                       data.get(), nullptr);
+  };
+  int rc = run(0);
+  // The JIT's small default stack can run out where the interpreter (on the heap) does not.
+  if (rc == PCRE2_ERROR_JIT_STACKLIMIT) rc = run(PCRE2_NO_JIT);
+  if (rc < 0) return false;  // no match, or the match limit was reached
   if (groups) {
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(data.get());
     groups->clear();

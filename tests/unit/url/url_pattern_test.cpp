@@ -152,6 +152,14 @@ TEST(PatternRegex, EcmaScriptFeaturesRunOnPcre2) {
   }
 }
 
+// Long subjects exhaust the JIT's default stack; the match must still succeed.
+TEST(PatternRegex, LongSubjectsStillMatch) {
+  auto regex = PatternRegex::compile("^(?:a|bc)*$", false);
+  ASSERT_TRUE(regex);
+  EXPECT_TRUE(regex->match(std::string(20000, 'a'), nullptr));
+  EXPECT_FALSE(regex->match(std::string(20000, 'a') + "b", nullptr));
+}
+
 TEST(PatternRegex, RefusesWhatEcmaScriptRefuses) {
   for (const char* source : {"(?R)", "a++", "a*+", "\\A", "a\\z", "(?i)a", "(?>a)", "(?|a)", "(?#c)", "\\Qa\\E",
                              "\\K", "\\h", "\\R", "a{", "}", "]", "{1}", "\\m", "[a-\\d]", "[(]", "[a&&&b]",
