@@ -36,7 +36,7 @@ class WebViewDelegate {
   virtual bool allowNewWindow(const std::string& url) = 0;
   // A navigation or response that would become a download; false cancels it.
   virtual bool allowDownload(const std::string& url) = 0;
-  virtual void onDomContentLoaded(const std::string& /*url*/) {}
+  // The main frame finished loading (also after a failed load, whose error page follows).
   virtual void onLoadFinished(const std::string& /*url*/) {}
 };
 

@@ -206,6 +206,11 @@ void onMessage(mv::App& app, Run& run, const mv::platform::ScriptMessage& messag
     json answer;
     if (what == "window") {
       answer = windowFacts(app);
+    } else if (what == "createWindow") {
+      // A web view window from a WindowSpec in its JSON form: {"ok": true} or {"error": text}.
+      auto spec = mv::WindowSpec::fromJson(parsed["args"]);
+      mv::Status created = spec ? app.windows().createWebViewWindow(*spec) : mv::Status(mv::fail(spec.error()));
+      answer = created ? json{{"ok", true}} : json{{"error", created.error()}};
     } else if (what == "menu" && parsed["args"].is_array()) {
       const auto& menu = app.applicationMenu();
       const auto itemId = menu ? menuItemId(*menu, parsed["args"].get<std::vector<std::string>>()) : std::nullopt;

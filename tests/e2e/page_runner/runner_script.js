@@ -14,6 +14,8 @@
       report(result) { send({ type: 'report', result }); },
       // { title, x, y, innerX, innerY, width, height, windowCount, labels, workArea }
       window() { return ask('window'); },
+      // Builds a web view window from a window record (JSON form): { ok: true } or { error: text }.
+      createWindow(spec) { return ask('createWindow', spec); },
       // Runs a chosen menu item by its label path, e.g. ["Edit", "Select All"].
       menu(path) { return ask('menu', path); },
       _answer(id, value) {
