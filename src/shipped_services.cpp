@@ -3,6 +3,7 @@
 #include "src/service.h"
 #include "src/service_registry.h"
 #include "src/startup.h"
+#include "updater/updater_service.h"
 #include "deeplink/deep_link_plugin.h"
 #include "notification/notification_service.h"
 #include "updater/updater_service.h"
