@@ -27,6 +27,7 @@
 #include "window/asset_scheme.h"
 #include "tests/e2e/page_runner/https_server.h"
 #include "tests/e2e/page_runner/test_config.h"
+#include "updater/updater_service.h"
 
 namespace mv::embedded {
 extern const unsigned char runner_script_js[];
@@ -45,6 +46,10 @@ struct Options {
   std::optional<std::string> windowUrl;
   std::optional<std::string> screenshot;
   bool logRunEvents = false;
+  // The updater's test seams: --updater-endpoint URL (repeatable), --pubkey BASE64,
+  // --insecure-transport, --install-location DIR.
+  mv::updater::UpdaterServiceOptions updater;
+  bool updaterOptions = false;
   std::filesystem::path page;
 };
 
@@ -77,6 +82,16 @@ std::optional<Options> parse(int argc, char** argv) {
     } else if (arg == "--window-url") {
       options.windowUrl = value();
       if (!options.windowUrl) return std::nullopt;
+    } else if (arg == "--updater-endpoint" || arg == "--pubkey" || arg == "--install-location") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      if (arg == "--updater-endpoint") options.updater.endpoints.push_back(*v);
+      else if (arg == "--pubkey") options.updater.pubkey = *v;
+      else options.updater.installLocation = *v;
+      options.updaterOptions = true;
+    } else if (arg == "--insecure-transport") {
+      options.updater.insecureTransport = true;
+      options.updaterOptions = true;
     } else if (!arg.empty() && arg[0] != '-' && options.page.empty()) {
       options.page = arg;
     } else {
@@ -259,6 +274,7 @@ int main(int argc, char** argv) {
     mv::registerShippedServices(registry);
     if (options.failService) registry.add(std::make_unique<FailingService>(*options.failService));
     if (options.logRunEvents) registry.add(std::make_unique<RunEventLog>());
+    if (options.updaterOptions) registry.add(std::make_unique<mv::updater::UpdaterService>(options.updater));
   };
   // A local page joins the embedded documents under its own name.
   const std::string pagePath = "/" + pageName;
