@@ -51,7 +51,7 @@ class BridgeEnv {
 
  private:
   BridgeSetup setup_;
-  CommandRegistry commands_;
+  CommandRegistry commands_{this};
   std::shared_ptr<ChannelDataQueue> channelData_ = std::make_shared<ChannelDataQueue>();
   HandleTables handles_;
   EventBus events_;

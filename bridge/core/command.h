@@ -141,16 +141,27 @@ class CommandGroup {
 
 namespace mv {
 
+namespace bridge {
+class BridgeEnv;
+}
+
 // Groups by name, in registration order. Registering a name again replaces the earlier group.
 // Filled on the main thread during start-up (services lend theirs through Service::lendCommands);
 // read-only afterwards, so lookups take no lock.
 class CommandRegistry {
  public:
+  CommandRegistry() = default;
+  explicit CommandRegistry(bridge::BridgeEnv* bridge) : bridge_(bridge) {}
+
   void add(bridge::CommandGroup group);
   const bridge::CommandGroup* find(std::string_view name) const;
   const std::vector<bridge::CommandGroup>& groups() const { return groups_; }
+  // The bridge that owns this registry (events, handle tables, channels, worker pool), for services
+  // that act outside a call, e.g. emitting on a run event. Null for a free-standing registry.
+  bridge::BridgeEnv* bridge() const { return bridge_; }
 
  private:
+  bridge::BridgeEnv* bridge_ = nullptr;
   std::vector<bridge::CommandGroup> groups_;
 };
 
