@@ -38,6 +38,7 @@ class UrlPattern {
   static Result<UrlPattern> compile(const nlohmann::json& input, std::optional<std::string_view> baseUrl,
                                     Options options);
 
+  // In the string_view forms an empty baseUrl means "no base URL".
   bool test(const Url& url) const;
   bool test(std::string_view input, std::string_view baseUrl = {}) const;
   // URLPatternResult-shaped: {"inputs": [...], "protocol": {"input": ..., "groups": {...}}, ...}.
