@@ -8,7 +8,7 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libsodium-dev libarchive-dev
   libbrotli-dev brotli libicu-dev libpcre2-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth minisign python3-dbusmock dbus dbus-x11 openssl tinyproxy
+  xvfb xauth libxtst-dev minisign python3-dbusmock dbus dbus-x11 openssl tinyproxy
   clang libclang-rt-dev
 )
 missing=()

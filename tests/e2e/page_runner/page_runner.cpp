@@ -26,6 +26,7 @@
 #include "src/startup.h"
 #include "window/asset_scheme.h"
 #include "tests/e2e/page_runner/https_server.h"
+#include "tests/e2e/page_runner/key_press.h"
 #include "tests/e2e/page_runner/test_config.h"
 #include "updater/updater_service.h"
 
@@ -221,6 +222,11 @@ void onMessage(mv::App& app, Run& run, const mv::platform::ScriptMessage& messag
     json answer;
     if (what == "window") {
       answer = windowFacts(app);
+    } else if (what == "pressKey" && parsed["args"].is_object()) {
+      const json& args = parsed["args"];
+      mv::e2e::KeyStroke press{args.value("key", ""), args.value("control", false), args.value("shift", false)};
+      auto pressed = mv::e2e::pressKey(press);
+      answer = pressed ? json{{"ok", true}} : json{{"error", pressed.error()}};
     } else if (what == "createWindow") {
       // A web view window from a WindowSpec in its JSON form: {"ok": true} or {"error": text}.
       auto spec = mv::WindowSpec::fromJson(parsed["args"]);

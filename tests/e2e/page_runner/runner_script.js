@@ -16,6 +16,8 @@
       window() { return ask('window'); },
       // Builds a web view window from a window record (JSON form): { ok: true } or { error: text }.
       createWindow(spec) { return ask('createWindow', spec); },
+      // Presses a key through the X server: { key: X keysym name, control, shift }.
+      pressKey(press) { return ask('pressKey', press); },
       // Runs a chosen menu item by its label path, e.g. ["Edit", "Select All"].
       menu(path) { return ask('menu', path); },
       _answer(id, value) {
