@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "bridge/shell/shell_bridge.h"
 #include "src/app.h"
 #include "src/startup.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   mv::StartupOptions options;
   options.arguments.assign(argv, argv + argc);
   options.registerServices = mv::registerShippedServices;
+  options.registerCommandGroups = [](mv::App& app) { return mv::bridge::installBridge(app); };
   if (const char* path = std::getenv("MORVELANT_SCREENSHOT"); path && *path) installScreenshotAid(options, path);
   return mv::runShell(std::move(options));
 }
