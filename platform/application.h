@@ -34,6 +34,9 @@ struct ApplicationOptions {
   // A unique application hands a second start over to the running one (when a session bus exists);
   // test runs that start many shells side by side turn it off.
   bool unique = true;
+  // The process arguments (the program name first). URLs among them are handed over as opened: to the
+  // running instance when there is one (this start then ends with 0 and opens no window), else to this one.
+  std::vector<std::string> arguments;
 };
 
 class Application {

@@ -42,6 +42,7 @@ int runShell(StartupOptions options) {
   platformOptions.applicationId = "com.morvelant.desktop";
   platformOptions.displayName = "Morvelant";
   platformOptions.unique = options.uniqueApplication;
+  platformOptions.arguments = options.arguments;
   App app(platform::createApplication(platformOptions), std::move(*key), std::move(environment));
 
   // 2. The native services, in order; nothing of them runs yet.

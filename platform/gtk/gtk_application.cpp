@@ -202,7 +202,14 @@ void GtkApp::launchOnce() {
 }
 
 int GtkApp::run() {
-  const int status = g_application_run(G_APPLICATION(app_), 0, nullptr);
+  // GApplication reads the URLs from the arguments: the system starts the app with a link as its
+  // argument, and a second start forwards them over D-Bus to the instance that is already running.
+  std::vector<std::string> arguments = options_.arguments;
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const int status = g_application_run(G_APPLICATION(app_), static_cast<int>(arguments.size()),
+                                       arguments.empty() ? nullptr : argv.data());
   return exitStatus_ != 0 ? exitStatus_ : status;
 }
 

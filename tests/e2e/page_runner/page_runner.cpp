@@ -7,7 +7,9 @@
 // or the Quit menu item), --fail-service NAME (that service's initialisation fails), --window-url URL
 // (the window loads URL instead of the page), --screenshot PATH (saves the window
 // as PNG when the page reports), --log-run-events (a last service writes every run event it is told
-// of to stderr, one "run event: NAME" line each).
+// of to stderr, one "run event: NAME" line each), --open URL (repeatable: URLs handed over at start, as
+// the system does when a link starts the app), --unique (the shell registers as the single instance on
+// the session bus, so that a second start of the app hands its URLs over to it).
 
 #include <chrono>
 #include <cstdio>
@@ -51,6 +53,8 @@ struct Options {
   // --insecure-transport, --install-location DIR.
   mv::updater::UpdaterServiceOptions updater;
   bool updaterOptions = false;
+  std::vector<std::string> openUrls;
+  bool unique = false;
   std::filesystem::path page;
 };
 
@@ -75,6 +79,12 @@ std::optional<Options> parse(int argc, char** argv) {
     } else if (arg == "--fail-service") {
       options.failService = value();
       if (!options.failService) return std::nullopt;
+    } else if (arg == "--open") {
+      auto v = value();
+      if (!v) return std::nullopt;
+      options.openUrls.push_back(*v);
+    } else if (arg == "--unique") {
+      options.unique = true;
     } else if (arg == "--log-run-events") {
       options.logRunEvents = true;
     } else if (arg == "--screenshot") {
@@ -222,6 +232,14 @@ void onMessage(mv::App& app, Run& run, const mv::platform::ScriptMessage& messag
     json answer;
     if (what == "window") {
       answer = windowFacts(app);
+    } else if (what == "say" && parsed["args"].is_string()) {
+      // One line on stderr, for drivers that wait for the page.
+      std::fprintf(stderr, "page says: %s\n", parsed["args"].get<std::string>().c_str());
+      answer = true;
+    } else if (what == "open" && parsed["args"].is_array()) {
+      // A batch handed over while running, as the platform delivers one.
+      app.services().notify(app, mv::UrlsOpened{parsed["args"].get<std::vector<std::string>>()});
+      answer = true;
     } else if (what == "pressKey" && parsed["args"].is_object()) {
       const json& args = parsed["args"];
       mv::e2e::KeyStroke press{args.value("key", ""), args.value("control", false), args.value("shift", false)};
@@ -273,8 +291,10 @@ int main(int argc, char** argv) {
   if (options.windowUrl) pageUrl = *options.windowUrl;
 
   mv::StartupOptions startup;
-  startup.arguments.assign(argv, argv + argc);
-  startup.uniqueApplication = false;
+  // The platform sees the URLs to open, not the runner's own options.
+  startup.arguments = {argv[0]};
+  startup.arguments.insert(startup.arguments.end(), options.openUrls.begin(), options.openUrls.end());
+  startup.uniqueApplication = options.unique;
   startup.buildConfig = [pageUrl] { return mv::e2e::testShellConfig({pageUrl}); };
   startup.registerServices = [&options](mv::ServiceRegistry& registry) {
     mv::registerShippedServices(registry);

@@ -18,6 +18,10 @@
       createWindow(spec) { return ask('createWindow', spec); },
       // Presses a key through the X server: { key: X keysym name, control, shift }.
       pressKey(press) { return ask('pressKey', press); },
+      // Writes one line "page says: TEXT" on the runner's stderr.
+      say(text) { return ask('say', text); },
+      // Hands a batch of URLs to the shell as the system would while it runs.
+      open(urls) { return ask('open', urls); },
       // Runs a chosen menu item by its label path, e.g. ["Edit", "Select All"].
       menu(path) { return ask('menu', path); },
       _answer(id, value) {
