@@ -12,9 +12,11 @@ extern char** environ;
 namespace mv::updater {
 namespace {
 
-// $1 is the install location, $2 the extracted bundle. The install location is removed only right
-// before the move, and the move runs only when the removal succeeded.
-constexpr char kSwapScript[] = "rm -rf -- \"$1\" && mv -f -- \"$2\" \"$1\"";
+// $1 is the install location, $2 the extracted bundle. The old bundle is moved aside first and
+// removed only once the new one is in place; a failed move puts it back, so nothing is lost.
+constexpr char kSwapScript[] =
+    "old=\"$1.morvelant-old.$$\"; mv -f -- \"$1\" \"$old\" || exit 1; "
+    "if mv -f -- \"$2\" \"$1\"; then rm -rf -- \"$old\"; else mv -f -- \"$old\" \"$1\"; exit 1; fi";
 
 }  // namespace
 

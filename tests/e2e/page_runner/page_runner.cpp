@@ -24,6 +24,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "bridge/shell/shell_bridge.h"
+#include "bridge/testing/e2e_group.h"
 #include "src/app.h"
 #include "src/startup.h"
 #include "window/asset_scheme.h"
@@ -309,6 +311,13 @@ int main(int argc, char** argv) {
     return mv::embeddedDocument(path);
   };
   const std::string certificate = server ? server->certificatePem() : std::string();
+  // The bridge, with the test-only "e2e" group granted to local pages of "main".
+  startup.registerCommandGroups = [](mv::App& app) -> mv::Status {
+    auto policy = mv::bridge::e2eAccessPolicy();
+    if (!policy) return mv::fail(policy.error());
+    auto windowByLabel = [&app](const std::string& label) { return app.windows().window(label); };
+    return mv::bridge::installBridge(app, {std::move(*policy), {mv::bridge::e2eCommandGroup(windowByLabel)}});
+  };
   startup.beforeRun = [&run, certificate](mv::App& app) -> mv::Status {
     if (!certificate.empty()) {
       if (auto status = app.platform().allowTlsCertificate(certificate, "127.0.0.1"); !status) return status;

@@ -227,13 +227,22 @@ TEST(PkexecElevation, FixedScriptTakesPathsLiterally) {
 
   PkexecElevation elevation(fake.string());
   EXPECT_EQ(elevation.commandLine(extracted, install),
-            (std::vector<std::string>{fake.string(), "/bin/sh", "-c", "rm -rf -- \"$1\" && mv -f -- \"$2\" \"$1\"",
+            (std::vector<std::string>{fake.string(), "/bin/sh", "-c",
+                                      "old=\"$1.morvelant-old.$$\"; mv -f -- \"$1\" \"$old\" || exit 1; "
+                                      "if mv -f -- \"$2\" \"$1\"; then rm -rf -- \"$old\"; "
+                                      "else mv -f -- \"$old\" \"$1\"; exit 1; fi",
                                       "sh", install.string(), extracted.string()}));
   ASSERT_TRUE(elevation.replaceAsAdministrator(extracted, install).ok());
   EXPECT_EQ(test::readFile(install / "new"), "new");
   EXPECT_FALSE(fs::exists(install / "old"));
   EXPECT_FALSE(fs::exists(extracted));
   EXPECT_FALSE(fs::exists(dir / "pwned"));
+
+  // A new bundle that cannot be moved in leaves the old one where it was.
+  EXPECT_FALSE(elevation.replaceAsAdministrator(dir / "missing", install).ok());
+  EXPECT_EQ(test::readFile(install / "new"), "new");
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename().string().find("morvelant-old"), std::string::npos) << entry.path();
 
   PkexecElevation refusing("/bin/false");
   EXPECT_FALSE(refusing.replaceAsAdministrator(extracted, install).ok());
