@@ -110,6 +110,21 @@ struct HttpEngine::Loop {
   bool stopping = false;
   std::map<CURL*, std::unique_ptr<Transfer>> active;  // "mv-http" thread only
   std::thread thread;
+  bool ownsItself = false;  // set on the "mv-http" thread when the engine is destroyed from it
+
+  // After the loop has ended: unfinished transfers complete with an error, then curl is released.
+  void shutdown() {
+    std::vector<std::unique_ptr<Transfer>> unfinished = std::move(incoming);
+    for (auto& [easy, t] : active) {
+      curl_multi_remove_handle(multi, easy);
+      unfinished.push_back(std::move(t));
+    }
+    active.clear();
+    for (auto& t : unfinished)
+      if (!t->endedQuietly && t->handler.onComplete) t->handler.onComplete(fail("the HTTP client was shut down"));
+    unfinished.clear();
+    curl_multi_cleanup(multi);
+  }
 
   void run() {
     pthread_setname_np(pthread_self(), "mv-http");
@@ -130,6 +145,7 @@ struct HttpEngine::Loop {
       int queued = 0;
       while (CURLMsg* msg = curl_multi_info_read(multi, &queued)) {
         if (msg->msg == CURLMSG_DONE) finish(msg->easy_handle, msg->data.result);
+        if (ownsItself) return;
       }
       curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
@@ -154,7 +170,14 @@ HttpEngine::HttpEngine(HttpEngineOptions options) : loop_(std::make_unique<Loop>
   initCurlOnce();
   loop_->options = std::move(options);
   loop_->multi = curl_multi_init();
-  loop_->thread = std::thread([loop = loop_.get()] { loop->run(); });
+  loop_->thread = std::thread([loop = loop_.get()] {
+    loop->run();
+    // The engine was destroyed from one of its own callbacks: this thread finishes the shutdown.
+    if (loop->ownsItself) {
+      loop->shutdown();
+      delete loop;
+    }
+  });
 }
 
 HttpEngine::~HttpEngine() {
@@ -162,18 +185,16 @@ HttpEngine::~HttpEngine() {
     std::lock_guard lock(loop_->mutex);
     loop_->stopping = true;
   }
+  if (std::this_thread::get_id() == loop_->thread.get_id()) {
+    // Joining would wait for this very thread; the loop ends after the running callback returns.
+    loop_->ownsItself = true;
+    loop_->thread.detach();
+    loop_.release();
+    return;
+  }
   curl_multi_wakeup(loop_->multi);
   loop_->thread.join();
-  std::vector<std::unique_ptr<Transfer>> unfinished = std::move(loop_->incoming);
-  for (auto& [easy, t] : loop_->active) {
-    curl_multi_remove_handle(loop_->multi, easy);
-    unfinished.push_back(std::move(t));
-  }
-  loop_->active.clear();
-  for (auto& t : unfinished)
-    if (!t->endedQuietly && t->handler.onComplete) t->handler.onComplete(fail("the HTTP client was shut down"));
-  unfinished.clear();
-  curl_multi_cleanup(loop_->multi);
+  loop_->shutdown();
 }
 
 Status HttpEngine::start(HttpRequest request, HttpHandler handler) {
