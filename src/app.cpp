@@ -27,7 +27,15 @@ Status App::initializePlatform() { return platform_->initialize(this); }
 void App::postToMainThread(std::function<void()> task) { platform_->postToMainThread(std::move(task)); }
 
 void App::evaluateScript(const std::string& webViewLabel, std::string script) {
+  // On the main thread with nothing queued before it, the script runs now: a reply need not wait for
+  // a loop iteration. Otherwise it queues behind the scripts already posted, keeping their order.
+  if (isMainThread() && scriptsQueued_.load(std::memory_order_acquire) == 0) {
+    if (auto* view = windows_.webView(webViewLabel)) view->evaluateScript(script);
+    return;
+  }
+  scriptsQueued_.fetch_add(1, std::memory_order_acq_rel);
   postToMainThread([this, webViewLabel, script = std::move(script)] {
+    scriptsQueued_.fetch_sub(1, std::memory_order_acq_rel);
     if (auto* view = windows_.webView(webViewLabel)) view->evaluateScript(script);
   });
 }

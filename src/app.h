@@ -5,6 +5,7 @@
 // evaluateScript, config(), invokeKey(), isMainThread(). The service registry and the window table
 // carry their own locks.
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -109,6 +110,8 @@ class App final : private WindowHost, private platform::ApplicationObserver {
   const std::string invokeKey_;
   const ProcessEnvironment environment_;
   std::thread::id mainThread_;
+  // Scripts posted by evaluateScript and not yet run; any thread.
+  std::atomic<std::size_t> scriptsQueued_{0};
   std::shared_ptr<const ShellConfig> config_;
   std::shared_ptr<const PackageInfo> package_;
   ServiceRegistry services_;

@@ -1,14 +1,19 @@
 // The bridge's round trips and streaming in real WebKitGTK, beside the floor program that uses the same
-// transports with a fixed reply and no bridge logic. Both run once per benchmark run; each figure is
-// reported with the floor's figure and their ratio.
+// transports with a fixed reply and no bridge logic. The two programs run in alternation, several rounds,
+// so that drift of a shared machine reaches both alike; each figure is the median of its rounds, reported
+// with the floor's median and their ratio.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 namespace {
+
+constexpr int kRounds = 5;
 
 nlohmann::json runPage(const std::string& command) {
   std::string out;
@@ -23,26 +28,43 @@ nlohmann::json runPage(const std::string& command) {
 }
 
 struct Figures {
-  nlohmann::json bridge;
-  nlohmann::json floor;
+  std::vector<nlohmann::json> bridge;
+  std::vector<nlohmann::json> floor;
 };
 
 const Figures& figures() {
-  static const Figures f{runPage(std::string(BRIDGE_RUNNER) + " --timeout 300 " + BENCH_PAGES "/bench_bridge.html 2>/dev/null"),
-                         runPage(std::string(BRIDGE_FLOOR) + " " + BENCH_PAGES "/bench_floor.html 2>/dev/null")};
+  static const Figures f = [] {
+    Figures runs;
+    for (int round = 0; round < kRounds; ++round) {
+      runs.bridge.push_back(runPage(std::string(BRIDGE_RUNNER) + " --timeout 300 " + BENCH_PAGES "/bench_bridge.html 2>/dev/null"));
+      runs.floor.push_back(runPage(std::string(BRIDGE_FLOOR) + " " + BENCH_PAGES "/bench_floor.html 2>/dev/null"));
+    }
+    return runs;
+  }();
   return f;
+}
+
+// The median of one figure over the rounds; negative when a round did not report it.
+double median(const std::vector<nlohmann::json>& runs, const char* key) {
+  std::vector<double> values;
+  for (const auto& run : runs) {
+    if (!run.is_object() || !run.contains(key) || !run[key].is_number()) return -1;
+    values.push_back(run[key].get<double>());
+  }
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
 }
 
 void report(benchmark::State& state, const char* key, const char* unit, bool lowerIsBetter) {
   const auto& f = figures();
   for (auto _ : state) {
   }
-  if (!f.bridge.is_object() || !f.floor.is_object() || !f.bridge.contains(key) || !f.floor.contains(key)) {
+  const double bridge = median(f.bridge, key);
+  const double floor = median(f.floor, key);
+  if (bridge <= 0 || floor <= 0) {
     state.SkipWithError("a page did not report");
     return;
   }
-  const double bridge = f.bridge[key].get<double>();
-  const double floor = f.floor[key].get<double>();
   state.counters[std::string("bridge_") + unit] = bridge;
   state.counters[std::string("floor_") + unit] = floor;
   // Above 1 means the bridge costs more than the floor.

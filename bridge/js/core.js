@@ -17,11 +17,11 @@
   }
 
   const callbacks = new Map();
+  const idBuffer = new Uint32Array(1);
   function freshId() {
-    const buffer = new Uint32Array(1);
     let id;
     do {
-      id = window.crypto.getRandomValues(buffer)[0];
+      id = window.crypto.getRandomValues(idBuffer)[0];
     } while (callbacks.has(id));
     return id;
   }

@@ -8,10 +8,11 @@
   let schemeFailed = false;
 
   function replacer(_key, value) {
+    if (value === null || typeof value !== 'object') return value;
     if (value instanceof Map) return Object.fromEntries(value.entries());
     if (value instanceof Uint8Array) return Array.from(value);
     if (value instanceof ArrayBuffer) return Array.from(new Uint8Array(value));
-    if (value !== null && typeof value === 'object' && typeof value.__HEARTH_TO_IPC__ === 'function') {
+    if (typeof value.__HEARTH_TO_IPC__ === 'function') {
       return value.__HEARTH_TO_IPC__();
     }
     return value;
@@ -48,14 +49,35 @@
     return response.arrayBuffer();
   }
 
+  // Command URLs are few and asked for again and again.
+  const commandUrls = new Map();
+  function commandUrl(cmd) {
+    let url = commandUrls.get(cmd);
+    if (url === undefined) {
+      url = bridge.convertFileSrc(cmd, 'ipc');
+      commandUrls.set(cmd, url);
+    }
+    return url;
+  }
+
+  function schemeHeaders(message, contentType) {
+    const own = {
+      'Content-Type': contentType,
+      'Hearth-Callback': String(message.callback),
+      'Hearth-Error': String(message.error),
+      'Hearth-Invoke-Key': invokeKey,
+    };
+    const extra = message.options && message.options.headers;
+    if (!extra) return own;
+    const headers = new Headers(extra);
+    for (const name in own) headers.set(name, own[name]);
+    return headers;
+  }
+
   function sendScheme(message) {
     const encoded = encode(message.payload);
-    const headers = new Headers((message.options && message.options.headers) || {});
-    headers.set('Content-Type', encoded.contentType);
-    headers.set('Hearth-Callback', String(message.callback));
-    headers.set('Hearth-Error', String(message.error));
-    headers.set('Hearth-Invoke-Key', invokeKey);
-    fetch(bridge.convertFileSrc(message.cmd, 'ipc'), { method: 'POST', body: encoded.data, headers: headers })
+    const headers = schemeHeaders(message, encoded.contentType);
+    fetch(commandUrl(message.cmd), { method: 'POST', body: encoded.data, headers: headers })
       .then((response) => {
         const id = response.headers.get('Hearth-Response') === 'ok' ? message.callback : message.error;
         return readBody(response).then((data) => [id, data]);

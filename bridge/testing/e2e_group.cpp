@@ -127,6 +127,12 @@ CommandGroup e2eCommandGroup(WindowFinder windows) {
       .async("stream", CommandHandler(stream))
       .sync("new_handle", ValueHandler([](const CommandCall& call) -> Result<Json> {
         return Json(call.env->handles().webview(call.webviewLabel)->add(std::make_shared<Token>()));
+      }))
+      .sync("header", ValueHandler([](const CommandCall& call) -> Result<Json> {
+        auto name = Args(call).get<std::string>("name");
+        if (!name) return fail(std::move(name).error());
+        const std::string* value = call.headers.find(*name);
+        return value ? Json(*value) : Json(nullptr);
       }));
   return group;
 }
@@ -136,7 +142,8 @@ Result<AccessPolicy> e2eAccessPolicy() {
   PermissionManifest e2e;
   e2e.name = "e2e";
   // "missing" is granted but not a command of the group: the bridge answers it as not found.
-  for (const char* command : {"echo", "bytes", "json_of_size", "stream", "window_action", "new_handle", "missing"}) {
+  for (const char* command : {"echo", "bytes", "json_of_size", "stream", "window_action", "new_handle", "header",
+                              "missing"}) {
     std::string hyphenated = command;
     std::replace(hyphenated.begin(), hyphenated.end(), '_', '-');
     e2e.permissions.push_back({"allow-" + hyphenated, {command}, {}});

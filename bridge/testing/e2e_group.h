@@ -16,7 +16,8 @@ namespace mv::bridge {
 using WindowFinder = std::function<platform::Window*(const std::string& label)>;
 
 // echo (`value`), bytes (`length`), json_of_size (`size`), stream (`onEvent`, `count`, `size`, `binary`),
-// and window_action (`action`: "resize" with `width`/`height`, "close", "destroy") to drive the window.
+// header (`name`: the request header's value or null), and window_action (`action`: "resize" with
+// `width`/`height`, "close", "destroy") to drive the window.
 CommandGroup e2eCommandGroup(WindowFinder windows = {});
 // The shipped policy plus "e2e:default" for local pages of the window "main".
 Result<AccessPolicy> e2eAccessPolicy();
