@@ -4,6 +4,7 @@
   const pending = new Map();
   let next = 1;
   const send = (message) => handler.postMessage(JSON.stringify(message));
+  const failures = [];
   const ask = (what, args) => new Promise((resolve) => {
     const id = next++;
     pending.set(id, resolve);
@@ -12,6 +13,14 @@
   Object.defineProperty(window, 'pageRunner', {
     value: Object.freeze({
       report(result) { send({ type: 'report', result }); },
+      // Notes a failure when got and want differ as JSON.
+      expect(name, got, want) {
+        if (JSON.stringify(got) !== JSON.stringify(want)) failures.push({ name, got, want });
+      },
+      // A promise's outcome as a value: { resolved: value }, or the rejection itself.
+      outcome(promise) { return promise.then((value) => ({ resolved: value }), (error) => error); },
+      // Reports ok when no expect failed, with the failures and any extra keys.
+      finish(extra) { send({ type: 'report', result: Object.assign({ ok: failures.length === 0, failures }, extra) }); },
       // { title, x, y, innerX, innerY, width, height, windowCount, labels, workArea }
       window() { return ask('window'); },
       // Builds a web view window from a window record (JSON form): { ok: true } or { error: text }.
