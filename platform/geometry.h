@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "base/geometry.h"
+
 namespace mv::platform {
 
 struct PhysicalSize {
@@ -19,15 +21,10 @@ struct PhysicalPosition {
   bool operator==(const PhysicalPosition&) const = default;
 };
 
-struct LogicalSize {
-  double width = 0;
-  double height = 0;
-};
-
-struct LogicalPosition {
-  double x = 0;
-  double y = 0;
-};
+using mv::LogicalPosition;
+using mv::LogicalSize;
+using mv::Rgba;
+using mv::Theme;
 
 struct PhysicalRect {
   PhysicalPosition position;
@@ -42,12 +39,6 @@ struct Monitor {
   // The part not taken by panels and docks.
   PhysicalRect workArea;
   double scaleFactor = 1.0;
-};
-
-enum class Theme { Light, Dark };
-
-struct Rgba {
-  std::uint8_t red = 0, green = 0, blue = 0, alpha = 255;
 };
 
 }  // namespace mv::platform

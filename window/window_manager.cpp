@@ -87,11 +87,8 @@ platform::WindowOptions WindowManager::windowOptions(const WindowSpec& spec,
   options.alwaysOnTop = spec.alwaysOnTop;
   options.alwaysOnBottom = spec.alwaysOnBottom;
   options.skipTaskbar = spec.skipTaskbar;
-  if (spec.theme) options.theme = *spec.theme == Theme::Dark ? platform::Theme::Dark : platform::Theme::Light;
-  if (spec.backgroundColor) {
-    options.backgroundColor = platform::Rgba{spec.backgroundColor->r, spec.backgroundColor->g, spec.backgroundColor->b,
-                                             spec.backgroundColor->a};
-  }
+  options.theme = spec.theme;
+  options.backgroundColor = spec.backgroundColor;
   // titleBarStyle: GTK has no transparent title bar laid over the content, so "overlay" (and
   // "transparent") keep the normal title bar; the title stays visible as with hiddenTitle off.
   return options;
@@ -140,10 +137,7 @@ Status WindowManager::createWebViewWindow(const WindowSpec& spec, const std::vec
   options.incognito = spec.incognito;
   options.javascriptDisabled = spec.javascriptDisabled;
   options.dragDropEnabled = spec.dragDropEnabled;
-  if (spec.backgroundColor) {
-    options.backgroundColor = platform::Rgba{spec.backgroundColor->r, spec.backgroundColor->g, spec.backgroundColor->b,
-                                             spec.backgroundColor->a};
-  }
+  options.backgroundColor = spec.backgroundColor;
   auto webView = raw->window->createWebView(options, raw);
   if (!webView) {
     raw->window->destroy();

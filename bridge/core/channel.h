@@ -16,11 +16,12 @@
 #include "base/result.h"
 #include "bridge/core/command.h"
 #include "bridge/core/page_sink.h"
+#include "bridge/policy/access_policy.h"
 
 namespace mv::bridge {
 
 inline constexpr std::string_view kChannelPrefix = "__CHANNEL__:";
-inline constexpr std::string_view kChannelFetchCommand = "plugin:__HEARTH_CHANNEL__|fetch";
+using mv::kChannelFetchCommand;  // the policy never checks it
 inline constexpr std::string_view kChannelGroup = "__HEARTH_CHANNEL__";
 inline constexpr std::string_view kChannelIdHeader = "Hearth-Channel-Id";
 // Largest JSON message inlined into script; binary messages are inlined below kInlineBytesLimit.

@@ -92,7 +92,7 @@ constexpr std::pair<std::string_view, BackgroundThrottling> kThrottling[] = {
 bool isByte(const json& v) { return v.is_number_unsigned() && v.get<std::uint64_t>() <= 255; }
 
 // "#rrggbb", "#rrggbbaa", or an array of three or four bytes.
-std::optional<Color> parseColor(const json& v) {
+std::optional<Rgba> parseColor(const json& v) {
   std::vector<std::uint8_t> parts;
   if (v.is_array() && (v.size() == 3 || v.size() == 4) && std::all_of(v.begin(), v.end(), isByte)) {
     for (const auto& p : v) parts.push_back(p.get<std::uint8_t>());
@@ -106,7 +106,13 @@ std::optional<Color> parseColor(const json& v) {
   } else {
     return std::nullopt;
   }
-  return Color{parts[0], parts[1], parts[2], parts.size() == 4 ? parts[3] : std::uint8_t{255}};
+  return Rgba{parts[0], parts[1], parts[2], parts.size() == 4 ? parts[3] : std::uint8_t{255}};
+}
+
+// The numbers under two keys of an object, when both are numbers.
+std::optional<std::pair<double, double>> numberPair(const json& v, const char* first, const char* second) {
+  if (!v.is_object() || !v.value(first, json()).is_number() || !v.value(second, json()).is_number()) return std::nullopt;
+  return std::pair{v[first].get<double>(), v[second].get<double>()};
 }
 
 }  // namespace
@@ -146,8 +152,8 @@ Result<WindowSpec> WindowSpec::fromJson(const json& object) {
   if (auto* v = r.find("preventOverflow")) {
     if (v->is_boolean()) {
       spec.preventOverflow = PreventOverflow(v->get<bool>());
-    } else if (v->is_object() && v->value("width", json()).is_number() && v->value("height", json()).is_number()) {
-      spec.preventOverflow = PreventOverflow(LogicalSize{(*v)["width"].get<double>(), (*v)["height"].get<double>()});
+    } else if (auto margin = numberPair(*v, "width", "height")) {
+      spec.preventOverflow = PreventOverflow(LogicalSize{margin->first, margin->second});
     } else {
       r.setError(typeError("preventOverflow", "a boolean or a margin with width and height"));
     }
@@ -173,8 +179,8 @@ Result<WindowSpec> WindowSpec::fromJson(const json& object) {
   r.readEnum("theme", kThemes, spec.theme);
   r.readEnum("titleBarStyle", kTitleBarStyles, spec.titleBarStyle);
   if (auto* v = r.find("trafficLightPosition")) {
-    if (v->is_object() && v->value("x", json()).is_number() && v->value("y", json()).is_number()) {
-      spec.trafficLightPosition = LogicalPosition{(*v)["x"].get<double>(), (*v)["y"].get<double>()};
+    if (auto position = numberPair(*v, "x", "y")) {
+      spec.trafficLightPosition = LogicalPosition{position->first, position->second};
     } else {
       r.setError(typeError("trafficLightPosition", "a position with x and y"));
     }

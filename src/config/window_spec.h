@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/geometry.h"
 #include "base/result.h"
 #include "base/url.h"
 
@@ -30,22 +31,10 @@ struct WindowUrl {
   std::string toString() const;
 };
 
-enum class Theme { Light, Dark };
 enum class TitleBarStyle { Visible, Transparent, Overlay };
 enum class ScrollBarStyle { Default, FluentOverlay };
 enum class BackgroundThrottling { Disabled, Suspend, Throttle };
 
-struct LogicalSize {
-  double width = 0;
-  double height = 0;
-};
-struct LogicalPosition {
-  double x = 0;
-  double y = 0;
-};
-struct Color {
-  std::uint8_t r = 0, g = 0, b = 0, a = 255;
-};
 // Either a plain switch or a margin kept free at the monitor's edges.
 using PreventOverflow = std::variant<bool, LogicalSize>;
 
@@ -95,7 +84,7 @@ struct WindowSpec {
   bool browserExtensionsEnabled = false;
   bool useHttpsScheme = false;
   std::optional<bool> devtools;
-  std::optional<Color> backgroundColor;
+  std::optional<Rgba> backgroundColor;
   std::optional<BackgroundThrottling> backgroundThrottling;
   bool javascriptDisabled = false;
   bool allowLinkPreview = true;

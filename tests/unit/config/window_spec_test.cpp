@@ -47,8 +47,8 @@ TEST(WindowSpecJson, ReadsGivenValues) {
   EXPECT_EQ(spec->theme, Theme::Dark);
   EXPECT_EQ(spec->titleBarStyle, TitleBarStyle::Overlay);
   ASSERT_TRUE(spec->backgroundColor.has_value());
-  EXPECT_EQ(spec->backgroundColor->g, 0x20);
-  EXPECT_EQ(spec->backgroundColor->a, 255);
+  EXPECT_EQ(spec->backgroundColor->green, 0x20);
+  EXPECT_EQ(spec->backgroundColor->alpha, 255);
   ASSERT_TRUE(spec->preventOverflow.has_value());
   EXPECT_EQ(std::get<LogicalSize>(*spec->preventOverflow).height, 20);
   EXPECT_EQ(spec->scrollBarStyle, ScrollBarStyle::FluentOverlay);
