@@ -122,6 +122,16 @@ bool basicParse(std::string_view rawInput, const Url* base, UrlRecord& url, Stat
   bool atSignSeen = false, insideBrackets = false, passwordTokenSeen = false;
   const auto n = static_cast<ptrdiff_t>(input.size());
   bool special = url.special();
+  auto startQuery = [&] {
+    url.hasQuery = true;
+    url.query.clear();
+    state = State::Query;
+  };
+  auto startFragment = [&] {
+    url.hasFragment = true;
+    url.fragment.clear();
+    state = State::Fragment;
+  };
 
   for (ptrdiff_t p = 0;; ++p) {
     const int c = p < n ? static_cast<unsigned char>(input[static_cast<size_t>(p)]) : kEof;
@@ -188,9 +198,7 @@ bool basicParse(std::string_view rawInput, const Url* base, UrlRecord& url, Stat
           url.opaquePath = true;
           url.path = base->pathname();
           copyBaseQuery(url, *base);
-          url.hasFragment = true;
-          url.fragment.clear();
-          state = State::Fragment;
+          startFragment();
         } else {
           state = base->scheme() != "file" ? State::Relative : State::File;
           --p;
@@ -227,13 +235,9 @@ bool basicParse(std::string_view rawInput, const Url* base, UrlRecord& url, Stat
           url.path = base->pathname();
           copyBaseQuery(url, *base);
           if (c == '?') {
-            url.hasQuery = true;
-            url.query.clear();
-            state = State::Query;
+            startQuery();
           } else if (c == '#') {
-            url.hasFragment = true;
-            url.fragment.clear();
-            state = State::Fragment;
+            startFragment();
           } else if (c != kEof) {
             url.hasQuery = false;
             url.query.clear();
@@ -368,13 +372,9 @@ bool basicParse(std::string_view rawInput, const Url* base, UrlRecord& url, Stat
           url.path = base->pathname();
           copyBaseQuery(url, *base);
           if (c == '?') {
-            url.hasQuery = true;
-            url.query.clear();
-            state = State::Query;
+            startQuery();
           } else if (c == '#') {
-            url.hasFragment = true;
-            url.fragment.clear();
-            state = State::Fragment;
+            startFragment();
           } else if (c != kEof) {
             url.hasQuery = false;
             url.query.clear();
@@ -439,13 +439,9 @@ bool basicParse(std::string_view rawInput, const Url* base, UrlRecord& url, Stat
           state = State::Path;
           if (c != '/' && c != '\\') --p;
         } else if (!overridden && c == '?') {
-          url.hasQuery = true;
-          url.query.clear();
-          state = State::Query;
+          startQuery();
         } else if (!overridden && c == '#') {
-          url.hasFragment = true;
-          url.fragment.clear();
-          state = State::Fragment;
+          startFragment();
         } else if (c != kEof) {
           state = State::Path;
           if (c != '/') --p;
@@ -469,13 +465,9 @@ bool basicParse(std::string_view rawInput, const Url* base, UrlRecord& url, Stat
           }
           buffer.clear();
           if (c == '?') {
-            url.hasQuery = true;
-            url.query.clear();
-            state = State::Query;
+            startQuery();
           } else if (c == '#') {
-            url.hasFragment = true;
-            url.fragment.clear();
-            state = State::Fragment;
+            startFragment();
           }
         } else {
           // The rest of the segment in one step.
@@ -492,13 +484,9 @@ bool basicParse(std::string_view rawInput, const Url* base, UrlRecord& url, Stat
 
       case State::OpaquePath:
         if (c == '?') {
-          url.hasQuery = true;
-          url.query.clear();
-          state = State::Query;
+          startQuery();
         } else if (c == '#') {
-          url.hasFragment = true;
-          url.fragment.clear();
-          state = State::Fragment;
+          startFragment();
         } else if (c == ' ') {
           std::string_view rest = remaining();
           url.path += (rest.starts_with('?') || rest.starts_with('#')) ? "%20" : " ";
@@ -512,9 +500,7 @@ bool basicParse(std::string_view rawInput, const Url* base, UrlRecord& url, Stat
           appendEncoded(url.query, buffer, special ? kSpecialQuerySet : kQuerySet);
           buffer.clear();
           if (c == '#') {
-            url.hasFragment = true;
-            url.fragment.clear();
-            state = State::Fragment;
+            startFragment();
           }
         } else {
           const size_t end = overridden ? input.size() : std::min(input.size(), input.find('#', static_cast<size_t>(p)));
