@@ -1,7 +1,7 @@
 // The bridge's round trips and streaming in real WebKitGTK, beside the floor program that uses the same
 // transports with a fixed reply and no bridge logic. The two programs run in alternation, several rounds,
-// so that drift of a shared machine reaches both alike; each figure is the median of its rounds, reported
-// with the floor's median and their ratio.
+// so that drift of a shared machine reaches both alike: each figure is the median of its rounds, and the
+// cost ratio the median of the rounds' paired ratios.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 nlohmann::json runPage(const std::string& command) {
   std::string out;
@@ -44,31 +44,41 @@ const Figures& figures() {
   return f;
 }
 
-// The median of one figure over the rounds; negative when a round did not report it.
-double median(const std::vector<nlohmann::json>& runs, const char* key) {
-  std::vector<double> values;
-  for (const auto& run : runs) {
-    if (!run.is_object() || !run.contains(key) || !run[key].is_number()) return -1;
-    values.push_back(run[key].get<double>());
-  }
+double medianOf(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+// One figure of every round; empty when a round did not report it.
+std::vector<double> valuesOf(const std::vector<nlohmann::json>& runs, const char* key) {
+  std::vector<double> values;
+  for (const auto& run : runs) {
+    if (!run.is_object() || !run.contains(key) || !run[key].is_number() || run[key].get<double>() <= 0) return {};
+    values.push_back(run[key].get<double>());
+  }
+  return values;
 }
 
 void report(benchmark::State& state, const char* key, const char* unit, bool lowerIsBetter) {
   const auto& f = figures();
   for (auto _ : state) {
   }
-  const double bridge = median(f.bridge, key);
-  const double floor = median(f.floor, key);
-  if (bridge <= 0 || floor <= 0) {
+  const auto bridge = valuesOf(f.bridge, key);
+  const auto floor = valuesOf(f.floor, key);
+  if (bridge.empty() || floor.empty()) {
     state.SkipWithError("a page did not report");
     return;
   }
-  state.counters[std::string("bridge_") + unit] = bridge;
-  state.counters[std::string("floor_") + unit] = floor;
-  // Above 1 means the bridge costs more than the floor.
-  state.counters["cost_ratio"] = lowerIsBetter ? bridge / floor : floor / bridge;
+  // Above 1 means the bridge costs more than the floor. Each round's ratio pairs runs made side by
+  // side; their median and spread are reported.
+  std::vector<double> ratios;
+  for (std::size_t i = 0; i < bridge.size(); ++i)
+    ratios.push_back(lowerIsBetter ? bridge[i] / floor[i] : floor[i] / bridge[i]);
+  state.counters[std::string("bridge_") + unit] = medianOf(bridge);
+  state.counters[std::string("floor_") + unit] = medianOf(floor);
+  state.counters["cost_ratio"] = medianOf(ratios);
+  state.counters["ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
 
 void BM_SchemeRoundTrip(benchmark::State& s) { report(s, "schemeUs", "us_per_call", true); }

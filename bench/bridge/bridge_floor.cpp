@@ -46,7 +46,9 @@ void onIpc(WebKitURISchemeRequest* request, gpointer) {
 
 void onPage(WebKitURISchemeRequest* request, gpointer) { respond(request, page.data(), page.size(), "text/html"); }
 
-void onMessage(WebKitUserContentManager*, WebKitJavascriptResult*, gpointer view) {
+void onMessage(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
+  // Read the message as the bridge does, then give the fixed answer.
+  g_free(jsc_value_to_string(webkit_javascript_result_get_js_value(result)));
   webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), "window.floorReply(1)", -1, nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
 }
