@@ -1,9 +1,15 @@
 #include "bridge/shell/shell_bridge.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 
 #include "base/thread_pool.h"
+#include "bridge/commands/app_commands.h"
+#include "bridge/commands/image_commands.h"
+#include "bridge/commands/path_commands.h"
 #include "bridge/core/access_gate.h"
 #include "bridge/core/bridge_env.h"
 #include "bridge/core/core_groups.h"
@@ -12,6 +18,7 @@
 #include "bridge/core/window_events.h"
 #include "bridge/policy/policy_builder.h"
 #include "src/app.h"
+#include "updater/platform_constants.h"
 #include "window/window_event_observer.h"
 
 namespace mv::bridge {
@@ -55,6 +62,48 @@ struct ShellBridge final : WindowEventObserver {
   BridgeEnv env;
 };
 
+BaseDirectories baseDirectories(const App& app) {
+  BaseDirectories dirs;
+  if (const char* home = std::getenv("HOME")) dirs.home = home;
+  std::error_code error;
+  const auto temp = std::filesystem::temp_directory_path(error);
+  if (!error) dirs.tempDir = temp.string();
+  // Inside a bundle the resources sit beside Contents/MacOS; elsewhere beside the executable.
+  const std::filesystem::path executable = app.environment().executablePath;
+  if (!executable.empty()) {
+    const auto folder = executable.parent_path();
+    dirs.resourceDir = folder.filename() == "MacOS" && folder.parent_path().filename() == "Contents"
+                           ? (folder.parent_path() / "Resources").string()
+                           : folder.string();
+  }
+  dirs.identifier = app.config().identifier;
+  return dirs;
+}
+
+AppFacts appFacts(const App& app) {
+  AppFacts facts;
+  facts.version = app.config().version.value_or(app.package().version.toString());
+  facts.name = app.config().productName.value_or(app.package().name);
+  facts.identifier = app.config().identifier;
+  facts.shellVersion = MORVELANT_SHELL_VERSION;
+  const auto platform = updater::buildPlatform();
+  if (platform.packageKind != "unknown") facts.bundleType = platform.packageKind;
+  facts.defaultIcon = defaultWindowIconRgba();
+  return facts;
+}
+
+// Main thread, as the app group's commands run there.
+AppControls appControls(App& app) {
+  AppControls controls;
+  controls.setVisible = [&app](bool visible) {
+    for (const auto& label : app.windows().labels()) {
+      if (auto* window = app.windows().window(label)) visible ? window->show() : window->hide();
+    }
+  };
+  controls.setTheme = [&app](std::optional<Theme> theme) { app.platform().setAppTheme(theme); };
+  return controls;
+}
+
 }  // namespace
 
 Status installBridge(App& app, BridgeOptions options) {
@@ -85,7 +134,9 @@ Status installBridge(App& app, BridgeOptions options) {
     service.lendCommands(env.commands());
     if (auto script = service.pageScript()) pageScripts.push_back(*script);
   });
-  for (auto group : {eventCommandGroup(), resourcesCommandGroup(), channelCommandGroup()}) {
+  for (auto group : {pathCommandGroup(baseDirectories(app)), eventCommandGroup(),
+                     appCommandGroup(appFacts(app), appControls(app)), resourcesCommandGroup(), imageCommandGroup(),
+                     channelCommandGroup()}) {
     if (!group.script().empty()) pageScripts.push_back(group.script());
     env.commands().add(std::move(group));
   }

@@ -345,6 +345,16 @@ std::optional<Monitor> GtkApp::primaryMonitor() const {
   return describeMonitor(monitor);
 }
 
+void GtkApp::setAppTheme(std::optional<Theme> theme) {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (!settings) return;
+  if (theme) {
+    g_object_set(settings, "gtk-application-prefer-dark-theme", *theme == Theme::Dark, nullptr);
+  } else {
+    gtk_settings_reset_property(settings, "gtk-application-prefer-dark-theme");
+  }
+}
+
 Theme GtkApp::systemTheme() const {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return Theme::Light;

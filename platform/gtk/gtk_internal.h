@@ -60,6 +60,7 @@ class GtkApp final : public Application {
   std::vector<Monitor> monitors() const override;
   std::optional<Monitor> primaryMonitor() const override;
   Theme systemTheme() const override;
+  void setAppTheme(std::optional<Theme> theme) override;
 
   GtkApplication* gtkApplication() const { return app_; }
   ApplicationObserver* observer() const { return observer_; }
