@@ -76,6 +76,8 @@ class Application {
   virtual std::vector<Monitor> monitors() const = 0;
   virtual std::optional<Monitor> primaryMonitor() const = 0;
   virtual Theme systemTheme() const = 0;
+  // The pointer's place on the screen in physical pixels.
+  virtual std::optional<std::pair<double, double>> cursorPosition() const = 0;
   // Main thread: forces the application's appearance; nothing returns it to the system's.
   virtual void setAppTheme(std::optional<Theme> theme) = 0;
 };

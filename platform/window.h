@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/result.h"
 #include "platform/geometry.h"
@@ -34,6 +35,28 @@ struct WindowOptions {
   std::optional<Theme> theme;
   std::optional<Rgba> backgroundColor;
 };
+
+// On/off properties without members of their own. Where the desktop has no such thing the window
+// keeps the value, so that it reads back as set.
+enum class WindowSwitch {
+  Maximizable,
+  Minimizable,
+  Closable,
+  AlwaysOnBottom,
+  VisibleOnAllWorkspaces,
+  ContentProtected,
+  SkipTaskbar,
+  Focusable,
+  Enabled,
+  Shadow,
+  IgnoreCursorEvents,
+  CursorGrab,
+  CursorVisible,
+};
+
+enum class ResizeEdge { East, North, NorthEast, NorthWest, South, SouthEast, SouthWest, West };
+
+enum class Attention { Informational, Critical };
 
 struct FileChooserOptions {
   bool multiple = false;
@@ -84,6 +107,17 @@ class Window {
   virtual void setDecorations(bool decorations) = 0;
   virtual void setAlwaysOnTop(bool onTop) = 0;
   virtual void startDragging() = 0;
+  virtual void startResizeDragging(ResizeEdge edge) = 0;
+
+  virtual void setSwitch(WindowSwitch which, bool on) = 0;
+  virtual bool switchState(WindowSwitch which) const = 0;
+  // Nothing cancels a request.
+  virtual void requestUserAttention(std::optional<Attention> attention) = 0;
+  // A CSS cursor name ("default", "pointer", "text", ...).
+  virtual void setCursorIcon(const std::string& name) = 0;
+  virtual void setCursorPosition(PhysicalPosition position) = 0;
+  // 4 bytes a pixel, width × height pixels.
+  virtual void setIcon(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) = 0;
   // Writes what the window shows (decorations excluded) as a PNG file.
   virtual Status saveScreenshot(const std::string& path) = 0;
 

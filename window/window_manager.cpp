@@ -97,36 +97,9 @@ platform::WindowOptions WindowManager::windowOptions(const WindowSpec& spec,
 Status WindowManager::createWebViewWindow(const WindowSpec& spec, const std::vector<std::string>& webViewScripts) {
   auto url = resolveUrl(spec);
   if (!url) return fail(url.error());
-  {
-    std::lock_guard lock(mutex_);
-    if (entries_.count(spec.label)) return fail("a webview with label `" + spec.label + "` already exists");
-  }
-
-  // The monitor that contains the configured position, or the primary one.
-  std::optional<platform::Monitor> monitor = host_.platform().primaryMonitor();
-  if (spec.x && spec.y && !spec.center) {
-    for (const auto& candidate : host_.platform().monitors()) {
-      const auto& area = candidate;
-      const double x = *spec.x * candidate.scaleFactor;
-      const double y = *spec.y * candidate.scaleFactor;
-      if (x >= area.position.x && y >= area.position.y && x < area.position.x + static_cast<double>(area.size.width) &&
-          y < area.position.y + static_cast<double>(area.size.height)) {
-        monitor = candidate;
-        break;
-      }
-    }
-  }
-
-  auto entry = std::make_unique<Entry>(*this, spec.label, *url);
-  auto window = host_.platform().createWindow(windowOptions(spec, monitor), entry.get());
-  if (!window) return fail(window.error());
-  entry->window = std::move(*window);
-  Entry* raw = entry.get();
-  {
-    std::lock_guard lock(mutex_);
-    entries_.emplace(spec.label, std::move(entry));
-  }
-  host_.windowEvent(spec.label, platform::WindowCreated{});
+  auto added = addWindow(spec, *url, "a webview with label `" + spec.label + "` already exists");
+  if (!added) return fail(added.error());
+  Entry* raw = *added;
 
   platform::WebViewOptions options;
   options.label = spec.label;
@@ -149,6 +122,49 @@ Status WindowManager::createWebViewWindow(const WindowSpec& spec, const std::vec
   if (spec.focus) raw->window->focus();
   raw->webView->focus();
   return {};
+}
+
+Status WindowManager::createWindow(const WindowSpec& spec) {
+  auto added = addWindow(spec, {}, "a window with label `" + spec.label + "` already exists");
+  if (!added) return fail(added.error());
+  if (spec.visible) (*added)->window->show();
+  if (spec.focus) (*added)->window->focus();
+  return {};
+}
+
+Result<WindowManager::Entry*> WindowManager::addWindow(const WindowSpec& spec, const std::string& url,
+                                                        const std::string& takenText) {
+  {
+    std::lock_guard lock(mutex_);
+    if (entries_.count(spec.label)) return fail(takenText);
+  }
+
+  // The monitor that contains the configured position, or the primary one.
+  std::optional<platform::Monitor> monitor = host_.platform().primaryMonitor();
+  if (spec.x && spec.y && !spec.center) {
+    for (const auto& candidate : host_.platform().monitors()) {
+      const auto& area = candidate;
+      const double x = *spec.x * candidate.scaleFactor;
+      const double y = *spec.y * candidate.scaleFactor;
+      if (x >= area.position.x && y >= area.position.y && x < area.position.x + static_cast<double>(area.size.width) &&
+          y < area.position.y + static_cast<double>(area.size.height)) {
+        monitor = candidate;
+        break;
+      }
+    }
+  }
+
+  auto entry = std::make_unique<Entry>(*this, spec.label, url);
+  auto window = host_.platform().createWindow(windowOptions(spec, monitor), entry.get());
+  if (!window) return fail(window.error());
+  entry->window = std::move(*window);
+  Entry* raw = entry.get();
+  {
+    std::lock_guard lock(mutex_);
+    entries_.emplace(spec.label, std::move(entry));
+  }
+  host_.windowEvent(spec.label, platform::WindowCreated{});
+  return raw;
 }
 
 platform::Window* WindowManager::window(const std::string& label) {

@@ -49,6 +49,8 @@ class WindowManager {
   // Builds the window, its web view and injection list, registers both under the label, reports the two
   // creation events and loads the page. Main thread.
   Status createWebViewWindow(const WindowSpec& spec, const std::vector<std::string>& webViewScripts = {});
+  // A window without a web view, built from the same record; reports its creation event. Main thread.
+  Status createWindow(const WindowSpec& spec);
 
   // Main thread; null when no such window.
   platform::Window* window(const std::string& label);
@@ -69,6 +71,8 @@ class WindowManager {
  private:
   struct Entry;
   void onDestroyed(const std::string& label);
+  // Builds the window and registers it under the spec's label (takenText when the label is taken).
+  Result<Entry*> addWindow(const WindowSpec& spec, const std::string& url, const std::string& takenText);
 
   WindowHost& host_;
   mutable std::mutex mutex_;

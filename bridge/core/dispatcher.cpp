@@ -5,6 +5,20 @@
 
 namespace mv::bridge {
 
+namespace {
+
+// A handler that throws must not take the process down: its responder, dropped unanswered, tells the
+// page the call failed.
+void runHandler(BridgeEnv& env, const CommandHandler& handler, const CommandCall& call, Responder responder) {
+  try {
+    handler(call, std::move(responder));
+  } catch (const std::exception& e) {
+    env.setup().notice("command " + call.command + " failed: " + e.what());
+  }
+}
+
+}  // namespace
+
 void dispatchCommand(BridgeEnv& env, CommandCall call, Responder responder) {
   if (call.invokeKey != env.invokeKey()) {
     responder.dismiss();
@@ -30,11 +44,11 @@ void dispatchCommand(BridgeEnv& env, CommandCall call, Responder responder) {
     return;
   }
   if (entry->execution == Execution::MainThread) {
-    entry->handler(call, std::move(responder));
+    runHandler(env, entry->handler, call, std::move(responder));
     return;
   }
-  env.setup().spawn([handler = entry->handler, call = std::move(call), responder = std::move(responder)]() {
-    handler(call, responder);
+  env.setup().spawn([&env, handler = entry->handler, call = std::move(call), responder = std::move(responder)]() {
+    runHandler(env, handler, call, responder);
   });
 }
 

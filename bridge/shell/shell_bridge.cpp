@@ -10,6 +10,7 @@
 #include "bridge/commands/app_commands.h"
 #include "bridge/commands/image_commands.h"
 #include "bridge/commands/path_commands.h"
+#include "bridge/commands/window_commands.h"
 #include "bridge/core/access_gate.h"
 #include "bridge/core/bridge_env.h"
 #include "bridge/core/core_groups.h"
@@ -104,6 +105,15 @@ AppControls appControls(App& app) {
   return controls;
 }
 
+WindowAccess windowAccess(App& app) {
+  WindowAccess access;
+  access.find = [&app](const std::string& label) { return app.windows().window(label); };
+  access.labels = [&app] { return app.windows().labels(); };
+  access.platform = [&app]() -> platform::Application& { return app.platform(); };
+  access.create = [&app](const WindowSpec& spec) { return app.windows().createWindow(spec); };
+  return access;
+}
+
 }  // namespace
 
 Status installBridge(App& app, BridgeOptions options) {
@@ -134,7 +144,7 @@ Status installBridge(App& app, BridgeOptions options) {
     service.lendCommands(env.commands());
     if (auto script = service.pageScript()) pageScripts.push_back(*script);
   });
-  for (auto group : {pathCommandGroup(baseDirectories(app)), eventCommandGroup(),
+  for (auto group : {pathCommandGroup(baseDirectories(app)), eventCommandGroup(), windowCommandGroup(windowAccess(app)),
                      appCommandGroup(appFacts(app), appControls(app)), resourcesCommandGroup(), imageCommandGroup(),
                      channelCommandGroup()}) {
     if (!group.script().empty()) pageScripts.push_back(group.script());

@@ -158,6 +158,13 @@ Result<AccessPolicy> e2eAccessPolicy() {
   // The deep-link registration commands, which the shipped capability does not grant.
   tests.permissions = {"e2e:default", "deep-link:allow-register", "deep-link:allow-unregister",
                        "deep-link:allow-is-registered"};
+  // Window setters and the default icon, which the shipped capability does not grant either.
+  for (const char* permission : {"core:window:allow-set-title", "core:window:allow-set-size",
+                                 "core:window:allow-set-min-size", "core:window:allow-set-closable",
+                                 "core:window:allow-create", "core:window:allow-destroy",
+                                 "core:app:allow-default-window-icon"}) {
+    tests.permissions.push_back(permission);
+  }
   return buildAccessPolicy(std::move(manifests), {shippedCapability(), tests});
 }
 

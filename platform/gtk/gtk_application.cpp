@@ -355,6 +355,20 @@ void GtkApp::setAppTheme(std::optional<Theme> theme) {
   }
 }
 
+std::optional<std::pair<double, double>> GtkApp::cursorPosition() const {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return std::nullopt;
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  GdkScreen* screen = nullptr;
+  double x = 0;
+  double y = 0;
+  gdk_device_get_position_double(pointer, &screen, &x, &y);
+  // GDK reports logical pixels; the primary monitor's scale turns them into physical ones.
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  const int scale = monitor ? gdk_monitor_get_scale_factor(monitor) : 1;
+  return std::pair{x * scale, y * scale};
+}
+
 Theme GtkApp::systemTheme() const {
   GtkSettings* settings = gtk_settings_get_default();
   if (!settings) return Theme::Light;

@@ -60,6 +60,7 @@ class GtkApp final : public Application {
   std::vector<Monitor> monitors() const override;
   std::optional<Monitor> primaryMonitor() const override;
   Theme systemTheme() const override;
+  std::optional<std::pair<double, double>> cursorPosition() const override;
   void setAppTheme(std::optional<Theme> theme) override;
 
   GtkApplication* gtkApplication() const { return app_; }

@@ -19,6 +19,13 @@ GtkWin::GtkWin(GtkApp& app, const WindowOptions& options, WindowObserver* observ
   gtk_window_set_keep_above(window_, options.alwaysOnTop);
   gtk_window_set_keep_below(window_, options.alwaysOnBottom);
   alwaysOnTop_ = options.alwaysOnTop;
+  for (auto [which, on] : {std::pair{WindowSwitch::Maximizable, options.maximizable},
+                           std::pair{WindowSwitch::Minimizable, options.minimizable},
+                           std::pair{WindowSwitch::Closable, options.closable},
+                           std::pair{WindowSwitch::AlwaysOnBottom, options.alwaysOnBottom},
+                           std::pair{WindowSwitch::SkipTaskbar, options.skipTaskbar}}) {
+    on ? void(switchesOn_.insert(which)) : void(switchesOn_.erase(which));
+  }
   if (options.position) {
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
     gtk_window_move(window_, toLogical(options.position->x, scale), toLogical(options.position->y, scale));
@@ -292,18 +299,125 @@ void GtkWin::setAlwaysOnTop(bool onTop) {
   if (window_) gtk_window_set_keep_above(window_, onTop);
 }
 
-void GtkWin::startDragging() {
-  if (!window_) return;
+namespace {
+
+// The mouse press being handled, which a window drag continues.
+struct Press {
+  int button;
+  int x;
+  int y;
+  guint32 time;
+};
+
+std::optional<Press> currentPress() {
   GdkEvent* event = gtk_get_current_event();
-  if (!event) return;
+  if (!event) return std::nullopt;
   guint button = 0;
   double x = 0;
   double y = 0;
+  std::optional<Press> press;
   if (gdk_event_get_button(event, &button) && gdk_event_get_root_coords(event, &x, &y)) {
-    gtk_window_begin_move_drag(window_, static_cast<int>(button), static_cast<int>(x), static_cast<int>(y),
-                               gdk_event_get_time(event));
+    press = Press{static_cast<int>(button), static_cast<int>(x), static_cast<int>(y), gdk_event_get_time(event)};
   }
   gdk_event_free(event);
+  return press;
+}
+
+}  // namespace
+
+void GtkWin::startDragging() {
+  if (!window_) return;
+  if (auto press = currentPress()) gtk_window_begin_move_drag(window_, press->button, press->x, press->y, press->time);
+}
+
+void GtkWin::startResizeDragging(ResizeEdge edge) {
+  if (!window_) return;
+  static constexpr GdkWindowEdge kEdges[] = {GDK_WINDOW_EDGE_EAST,       GDK_WINDOW_EDGE_NORTH,
+                                             GDK_WINDOW_EDGE_NORTH_EAST, GDK_WINDOW_EDGE_NORTH_WEST,
+                                             GDK_WINDOW_EDGE_SOUTH,      GDK_WINDOW_EDGE_SOUTH_EAST,
+                                             GDK_WINDOW_EDGE_SOUTH_WEST, GDK_WINDOW_EDGE_WEST};
+  if (auto press = currentPress()) {
+    gtk_window_begin_resize_drag(window_, kEdges[static_cast<int>(edge)], press->button, press->x, press->y, press->time);
+  }
+}
+
+void GtkWin::setSwitch(WindowSwitch which, bool on) {
+  on ? void(switchesOn_.insert(which)) : void(switchesOn_.erase(which));
+  if (!window_) return;
+  GdkWindow* gdkWindow = gtk_widget_get_window(GTK_WIDGET(window_));
+  switch (which) {
+    case WindowSwitch::Closable: gtk_window_set_deletable(window_, on); break;
+    case WindowSwitch::AlwaysOnBottom: gtk_window_set_keep_below(window_, on); break;
+    case WindowSwitch::VisibleOnAllWorkspaces: on ? gtk_window_stick(window_) : gtk_window_unstick(window_); break;
+    case WindowSwitch::SkipTaskbar:
+      gtk_window_set_skip_taskbar_hint(window_, on);
+      gtk_window_set_skip_pager_hint(window_, on);
+      break;
+    case WindowSwitch::Focusable: gtk_window_set_accept_focus(window_, on); break;
+    case WindowSwitch::Enabled: gtk_widget_set_sensitive(GTK_WIDGET(window_), on); break;
+    case WindowSwitch::IgnoreCursorEvents:
+      if (gdkWindow) {
+        cairo_region_t* none = cairo_region_create();
+        gdk_window_input_shape_combine_region(gdkWindow, on ? none : nullptr, 0, 0);
+        cairo_region_destroy(none);
+      }
+      break;
+    case WindowSwitch::CursorVisible:
+      if (gdkWindow) {
+        GdkCursor* cursor = on ? nullptr : gdk_cursor_new_from_name(gdk_window_get_display(gdkWindow), "none");
+        gdk_window_set_cursor(gdkWindow, cursor);
+        if (cursor) g_object_unref(cursor);
+      }
+      break;
+    case WindowSwitch::CursorGrab:
+      if (gdkWindow) {
+        GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdkWindow));
+        if (on) {
+          gdk_seat_grab(seat, gdkWindow, GDK_SEAT_CAPABILITY_POINTER, TRUE, nullptr, nullptr, nullptr, nullptr);
+        } else {
+          gdk_seat_ungrab(seat);
+        }
+      }
+      break;
+    // GTK 3 offers no per-window control of these: the value is kept for reading back.
+    case WindowSwitch::Maximizable:
+    case WindowSwitch::Minimizable:
+    case WindowSwitch::ContentProtected:
+    case WindowSwitch::Shadow: break;
+  }
+}
+
+bool GtkWin::switchState(WindowSwitch which) const { return switchesOn_.count(which) != 0; }
+
+void GtkWin::requestUserAttention(std::optional<Attention> attention) {
+  if (window_) gtk_window_set_urgency_hint(window_, attention.has_value());
+}
+
+void GtkWin::setCursorIcon(const std::string& name) {
+  GdkWindow* gdkWindow = window_ ? gtk_widget_get_window(GTK_WIDGET(window_)) : nullptr;
+  if (!gdkWindow) return;
+  GdkCursor* cursor = gdk_cursor_new_from_name(gdk_window_get_display(gdkWindow), name.c_str());
+  gdk_window_set_cursor(gdkWindow, cursor);
+  if (cursor) g_object_unref(cursor);
+}
+
+void GtkWin::setCursorPosition(PhysicalPosition position) {
+  if (!window_) return;
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  gdk_device_warp(pointer, gtk_widget_get_screen(GTK_WIDGET(window_)), toLogical(position.x, scale),
+                  toLogical(position.y, scale));
+}
+
+void GtkWin::setIcon(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) {
+  if (!window_ || rgba.size() != std::size_t{width} * height * 4 || width == 0 || height == 0) return;
+  GBytes* bytes = g_bytes_new(rgba.data(), rgba.size());
+  GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
+                                              static_cast<int>(height), static_cast<int>(width * 4));
+  gtk_window_set_icon(window_, icon);
+  g_object_unref(icon);
+  g_bytes_unref(bytes);
 }
 
 Status GtkWin::saveScreenshot(const std::string& path) {

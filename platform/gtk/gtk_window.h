@@ -2,6 +2,7 @@
 // GtkApplicationWindow and WebKitWebView behind the platform interface. Main thread only.
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include "platform/gtk/gtk_internal.h"
@@ -55,6 +56,13 @@ class GtkWin final : public Window {
   void setDecorations(bool decorations) override;
   void setAlwaysOnTop(bool onTop) override;
   void startDragging() override;
+  void startResizeDragging(ResizeEdge edge) override;
+  void setSwitch(WindowSwitch which, bool on) override;
+  bool switchState(WindowSwitch which) const override;
+  void requestUserAttention(std::optional<Attention> attention) override;
+  void setCursorIcon(const std::string& name) override;
+  void setCursorPosition(PhysicalPosition position) override;
+  void setIcon(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) override;
   Status saveScreenshot(const std::string& path) override;
   void requestClose() override;
   void destroy() override;
@@ -88,6 +96,9 @@ class GtkWin final : public Window {
   int lastScale_ = 1;
   GdkWindowState state_ = GdkWindowState(0);
   bool alwaysOnTop_ = false;
+  std::set<WindowSwitch> switchesOn_{WindowSwitch::Maximizable, WindowSwitch::Minimizable, WindowSwitch::Closable,
+                                     WindowSwitch::Focusable, WindowSwitch::Enabled, WindowSwitch::Shadow,
+                                     WindowSwitch::CursorVisible};
   bool focused_ = false;
   gulong themeHandler_ = 0;
   gulong darkHandler_ = 0;

@@ -131,7 +131,13 @@ class Dispatch : public ::testing::Test {
                              seen = std::get<Json>(c.body);
                              return std::get<Json>(c.body);
                            }))
-                           .async("later", ValueHandler([](const CommandCall&) -> Result<Json> { return Json("done"); })));
+                           .async("later", ValueHandler([](const CommandCall&) -> Result<Json> { return Json("done"); }))
+                           .sync("throws", ValueHandler([](const CommandCall&) -> Result<Json> {
+                             return Json(nullptr).at("missing");  // throws
+                           }))
+                           .async("throws_later", ValueHandler([](const CommandCall&) -> Result<Json> {
+                             return Json::parse("{");  // throws
+                           })));
   }
   std::optional<CommandReply> run(CommandCall call) {
     std::optional<CommandReply> out;
@@ -193,6 +199,17 @@ TEST_F(Dispatch, SyncRunsAtOnceAsyncOnTheWorkers) {
   ASSERT_EQ(workerTasks.size(), 1u);
   workerTasks[0]();
   EXPECT_EQ(out->json, "\"done\"");
+}
+
+TEST_F(Dispatch, ThrowingHandlerFailsTheCallNotTheProcess) {
+  for (const char* command : {"plugin:demo|throws", "plugin:demo|throws_later"}) {
+    notices.clear();
+    auto reply = run(local(command));
+    ASSERT_TRUE(reply) << command;
+    EXPECT_EQ(reply->kind, CommandReply::Kind::Error) << command;
+    ASSERT_EQ(notices.size(), 1u) << command;
+    EXPECT_NE(notices[0].find(command), std::string::npos);
+  }
 }
 
 TEST_F(Dispatch, SchemeHandlerAnswers) {

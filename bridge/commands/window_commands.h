@@ -1,0 +1,25 @@
+#pragma once
+// "window": the page queries and drives its window (or another by label), with the drag-region page script.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "bridge/core/command.h"
+#include "platform/application.h"
+#include "src/config/window_spec.h"
+
+namespace mv::bridge {
+
+// Main thread: the commands run there, where the native windows live.
+struct WindowAccess {
+  std::function<platform::Window*(const std::string& label)> find;
+  std::function<std::vector<std::string>()> labels;
+  std::function<platform::Application&()> platform;
+  // A window without a web view; fails for a taken label.
+  std::function<Status(const WindowSpec& spec)> create;
+};
+
+CommandGroup windowCommandGroup(WindowAccess access);
+
+}  // namespace mv::bridge
