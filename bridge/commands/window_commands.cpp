@@ -24,7 +24,7 @@ constexpr std::string_view kDragRegionScript = R"JS((function () {
     if (event.button !== 0 || !(target instanceof Element) || !target.hasAttribute(attribute)) return;
     if (target.getAttribute(attribute) === 'false' || (event.detail !== 1 && event.detail !== 2)) return;
     event.preventDefault();
-    event.stopImmediatePropagation();
+    event.stopPropagation();
     const command = event.detail === 2 ? 'internal_toggle_maximize' : 'start_dragging';
     window.__HEARTH__.invoke('plugin:window|' + command);
   });
