@@ -2,46 +2,75 @@
 
 #include <cmath>
 
+#include "bridge/core/args.h"
+
 namespace mv::bridge {
 
 namespace {
 
-// The two numbers under keys a and b of the one variant "Physical" or "Logical"; physical is true for
-// the former.
-Result<std::pair<double, double>> variantPair(const Json& value, const char* a, const char* b, bool& physical) {
-  if (!value.is_object() || value.size() != 1) return fail("expected a map with one key `Physical` or `Logical`");
-  const auto first = value.begin();
-  const std::string kind = first.key();
-  const Json& inner = first.value();
-  if (kind != "Physical" && kind != "Logical") {
-    return fail("unknown variant `" + kind + "`, expected `Physical` or `Logical`");
+// The two fields of one variant's record, each decoded as its type.
+template <class Record, class Field>
+Result<Record> decodePair(const Json& value, const char* first, const char* second) {
+  if (!value.is_object())
+    return fail(detail::typeError(value, std::string("a map with `") + first + "` and `" + second + "`"));
+  Field parts[2];
+  const char* names[2] = {first, second};
+  for (int i = 0; i < 2; ++i) {
+    const auto found = value.find(names[i]);
+    if (found == value.end()) return fail(std::string("missing field `") + names[i] + "`");
+    auto decoded = decodeJson<Field>(*found);
+    if (!decoded) return fail(std::move(decoded).error());
+    parts[i] = *decoded;
   }
-  physical = kind == "Physical";
-  for (const char* key : {a, b}) {
-    if (!inner.is_object() || !inner.contains(key)) return fail(std::string("missing field `") + key + "`");
-    if (!inner[key].is_number()) return fail(std::string("invalid type for field `") + key + "`, expected a number");
+  return Record{parts[0], parts[1]};
+}
+
+// {"Physical": …} or {"Logical": …}: exactly one key naming the unit.
+template <class Physical, class PhysicalField, class Logical>
+Result<std::variant<Physical, Logical>> decodeUnit(const Json& value, std::string_view what, const char* first,
+                                                   const char* second) {
+  if (!value.is_object() || value.size() != 1) {
+    return fail(detail::typeError(value, std::string(what) + " as {\"Physical\": …} or {\"Logical\": …}"));
   }
-  return std::pair{inner[a].get<double>(), inner[b].get<double>()};
+  const auto entry = value.begin();
+  const std::string& unit = entry.key();
+  const Json& record = entry.value();
+  if (unit == "Physical") {
+    auto physical = decodePair<Physical, PhysicalField>(record, first, second);
+    if (!physical) return fail(std::move(physical).error());
+    return std::variant<Physical, Logical>(*physical);
+  }
+  if (unit == "Logical") {
+    auto logical = decodePair<Logical, double>(record, first, second);
+    if (!logical) return fail(std::move(logical).error());
+    return std::variant<Physical, Logical>(*logical);
+  }
+  return fail("unknown variant `" + unit + "`, expected `Physical` or `Logical`");
 }
 
 }  // namespace
 
-Result<platform::LogicalSize> sizeArgument(const Json& value, double scale) {
-  bool physical = false;
-  auto pair = variantPair(value, "width", "height", physical);
-  if (!pair) return fail(std::move(pair).error());
-  if (pair->first < 0 || pair->second < 0) return fail("a size cannot be negative");
-  if (physical) return platform::LogicalSize{pair->first / scale, pair->second / scale};
-  return platform::LogicalSize{pair->first, pair->second};
+Result<SizeArgument> parseSizeArgument(const Json& value) {
+  return decodeUnit<platform::PhysicalSize, std::uint32_t, LogicalSize>(value, "a size", "width", "height");
 }
 
-Result<platform::PhysicalPosition> positionArgument(const Json& value, double scale) {
-  bool physical = false;
-  auto pair = variantPair(value, "x", "y", physical);
-  if (!pair) return fail(std::move(pair).error());
-  const double factor = physical ? 1.0 : scale;
-  return platform::PhysicalPosition{static_cast<std::int32_t>(std::lround(pair->first * factor)),
-                                    static_cast<std::int32_t>(std::lround(pair->second * factor))};
+Result<PositionArgument> parsePositionArgument(const Json& value) {
+  return decodeUnit<platform::PhysicalPosition, std::int32_t, LogicalPosition>(value, "a position", "x", "y");
+}
+
+LogicalSize toLogical(const SizeArgument& size, double scaleFactor) {
+  if (const auto* logical = std::get_if<LogicalSize>(&size)) return *logical;
+  const auto& physical = std::get<platform::PhysicalSize>(size);
+  const double scale = scaleFactor > 0 ? scaleFactor : 1.0;
+  return {physical.width / scale, physical.height / scale};
+}
+
+platform::PhysicalPosition toPhysical(const PositionArgument& position, double scaleFactor) {
+  if (const auto* physical = std::get_if<platform::PhysicalPosition>(&position)) return *physical;
+  const auto& logical = std::get<LogicalPosition>(position);
+  const double scale = scaleFactor > 0 ? scaleFactor : 1.0;
+  return {static_cast<std::int32_t>(std::lround(logical.x * scale)),
+          static_cast<std::int32_t>(std::lround(logical.y * scale))};
 }
 
 Json sizeJson(const platform::PhysicalSize& size) { return Json{{"width", size.width}, {"height", size.height}}; }

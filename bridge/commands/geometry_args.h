@@ -1,16 +1,24 @@
 #pragma once
 // The JSON shapes of sizes, positions and monitors that window and web view commands take and give.
 
+#include <variant>
+
 #include "base/result.h"
 #include "bridge/core/command.h"
 #include "platform/geometry.h"
 
 namespace mv::bridge {
 
-// { "Physical": { width, height } } or { "Logical": { width, height } }, as logical points at `scale`.
-Result<platform::LogicalSize> sizeArgument(const Json& value, double scale);
-// { "Physical": { x, y } } or { "Logical": { x, y } }, as physical pixels at `scale`.
-Result<platform::PhysicalPosition> positionArgument(const Json& value, double scale);
+// {"Physical": {"width", "height"}} in pixels or {"Logical": {"width", "height"}} in points.
+using SizeArgument = std::variant<platform::PhysicalSize, LogicalSize>;
+// {"Physical": {"x", "y"}} in pixels or {"Logical": {"x", "y"}} in points.
+using PositionArgument = std::variant<platform::PhysicalPosition, LogicalPosition>;
+
+// The error is the decoder's detail, to be named by Args::error.
+Result<SizeArgument> parseSizeArgument(const Json& value);
+Result<PositionArgument> parsePositionArgument(const Json& value);
+LogicalSize toLogical(const SizeArgument& size, double scaleFactor);
+platform::PhysicalPosition toPhysical(const PositionArgument& position, double scaleFactor);
 
 Json sizeJson(const platform::PhysicalSize& size);
 Json positionJson(const platform::PhysicalPosition& position);

@@ -285,18 +285,18 @@ CommandGroup windowCommandGroup(WindowAccess access) {
   add("set_cursor_icon",
       c.setter<std::string>([](Window& w, const std::string& icon, const Args&) { w.setCursorIcon(cssCursor(icon)); }));
   add("set_size", c.setter<Json>([](Window& w, const Json& value, const Args& args) -> Status {
-        auto size = sizeArgument(value, w.scaleFactor());
+        auto size = parseSizeArgument(value);
         if (!size) return fail(args.error("value", size.error()));
-        w.setInnerSize(*size);
+        w.setInnerSize(toLogical(*size, w.scaleFactor()));
         return {};
       }));
   for (auto [name, isMin] : {std::pair{"set_min_size", true}, std::pair{"set_max_size", false}}) {
     add(name, c.setter<Json>([isMin](Window& w, const Json& value, const Args& args) -> Status {
           std::optional<platform::LogicalSize> size;
           if (!value.is_null()) {
-            auto parsed = sizeArgument(value, w.scaleFactor());
+            auto parsed = parseSizeArgument(value);
             if (!parsed) return fail(args.error("value", parsed.error()));
-            size = *parsed;
+            size = toLogical(*parsed, w.scaleFactor());
           }
           isMin ? w.setMinInnerSize(size) : w.setMaxInnerSize(size);
           return {};
@@ -317,15 +317,15 @@ CommandGroup windowCommandGroup(WindowAccess access) {
         return {};
       }));
   add("set_position", c.setter<Json>([](Window& w, const Json& value, const Args& args) -> Status {
-        auto position = positionArgument(value, w.scaleFactor());
+        auto position = parsePositionArgument(value);
         if (!position) return fail(args.error("value", position.error()));
-        w.setOuterPosition(*position);
+        w.setOuterPosition(toPhysical(*position, w.scaleFactor()));
         return {};
       }));
   add("set_cursor_position", c.setter<Json>([](Window& w, const Json& value, const Args& args) -> Status {
-        auto position = positionArgument(value, w.scaleFactor());
+        auto position = parsePositionArgument(value);
         if (!position) return fail(args.error("value", position.error()));
-        w.setCursorPosition(*position);
+        w.setCursorPosition(toPhysical(*position, w.scaleFactor()));
         return {};
       }));
   add("start_resize_dragging", c.setter<std::string>([](Window& w, const std::string& name, const Args& args) -> Status {

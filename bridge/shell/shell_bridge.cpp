@@ -11,6 +11,7 @@
 #include "bridge/commands/image_commands.h"
 #include "bridge/commands/path_commands.h"
 #include "bridge/commands/window_commands.h"
+#include "bridge/commands/webview_commands.h"
 #include "bridge/core/access_gate.h"
 #include "bridge/core/bridge_env.h"
 #include "bridge/core/core_groups.h"
@@ -48,7 +49,8 @@ struct ShellBridge final : WindowEventObserver {
       : pool(threads, "mv-worker"), env([this, &setup] {
           setup.spawn = [this](std::function<void()> task) { pool.submit(std::move(task)); };
           return std::move(setup);
-        }()) {}
+        }()),
+        mainThread(env.setup().postToMain, env.setup().onMainThread) {}
 
   void onWindowEvent(const std::string& label, const platform::WindowEvent& event) override {
     (void)emitWindowEvent(env.events(), label, event);
@@ -61,6 +63,8 @@ struct ShellBridge final : WindowEventObserver {
 
   ThreadPool pool;
   BridgeEnv env;
+  // The worker commands' way to native objects; closed at exit before the pool is joined.
+  MainThreadLine mainThread;
 };
 
 BaseDirectories baseDirectories(const App& app) {
@@ -114,6 +118,14 @@ WindowAccess windowAccess(App& app) {
   return access;
 }
 
+WebviewHost webviewHost(App& app) {
+  WebviewHost host;
+  host.labels = [&app] { return app.windows().labels(); };
+  host.window = [&app](const std::string& label) { return app.windows().window(label); };
+  host.createWindow = [&app](const WindowSpec& spec) { return app.windows().createWebViewWindow(spec); };
+  return host;
+}
+
 }  // namespace
 
 Status installBridge(App& app, BridgeOptions options) {
@@ -145,6 +157,7 @@ Status installBridge(App& app, BridgeOptions options) {
     if (auto script = service.pageScript()) pageScripts.push_back(*script);
   });
   for (auto group : {pathCommandGroup(baseDirectories(app)), eventCommandGroup(), windowCommandGroup(windowAccess(app)),
+                     webviewCommandGroup(webviewHost(app), bridge->mainThread),
                      appCommandGroup(appFacts(app), appControls(app)), resourcesCommandGroup(), imageCommandGroup(),
                      channelCommandGroup()}) {
     if (!group.script().empty()) pageScripts.push_back(group.script());
@@ -174,7 +187,9 @@ Status installBridge(App& app, BridgeOptions options) {
   });
   app.setWindowEventObserver(bridge.get());
   app.addExitHook([bridge] {
-    // Work still queued is dropped; running handlers finish before the tables go.
+    // Work still queued is dropped; running handlers finish before the tables go. The loop has
+    // ended, so handlers waiting on the main thread are let go first.
+    bridge->mainThread.close();
     (void)bridge->pool.shutdown(ThreadPool::Shutdown::Drop);
     bridge->env.handles().clearAll();
   });

@@ -155,9 +155,16 @@ Result<AccessPolicy> e2eAccessPolicy() {
   tests.identifier = "e2e";
   tests.windows = {"main"};
   tests.local = true;
-  // The deep-link registration commands, which the shipped capability does not grant.
-  tests.permissions = {"e2e:default", "deep-link:allow-register", "deep-link:allow-unregister",
-                       "deep-link:allow-is-registered"};
+  // The deep-link registration commands and the web view commands that act, which the shipped
+  // capability does not grant.
+  tests.permissions = {"e2e:default",
+                       "deep-link:allow-register",
+                       "deep-link:allow-unregister",
+                       "deep-link:allow-is-registered",
+                       "core:webview:allow-set-webview-zoom",
+                       "core:webview:allow-set-webview-size",
+                       "core:webview:allow-create-webview-window",
+                       "core:webview:allow-webview-close"};
   // Window setters and the default icon, which the shipped capability does not grant either.
   for (const char* permission : {"core:window:allow-set-title", "core:window:allow-set-size",
                                  "core:window:allow-set-min-size", "core:window:allow-set-closable",

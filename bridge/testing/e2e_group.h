@@ -19,7 +19,7 @@ using WindowFinder = std::function<platform::Window*(const std::string& label)>;
 // header (`name`: the request header's value or null), and window_action (`action`: "resize" with
 // `width`/`height`, "close", "destroy") to drive the window.
 CommandGroup e2eCommandGroup(WindowFinder windows = {});
-// The shipped policy plus "e2e:default" for local pages of the window "main".
+// The shipped policy plus "e2e:default" and a few acting commands for local pages of the window "main".
 Result<AccessPolicy> e2eAccessPolicy();
 
 }  // namespace mv::bridge

@@ -117,6 +117,8 @@ std::optional<std::pair<double, double>> numberPair(const json& v, const char* f
 
 }  // namespace
 
+std::optional<Rgba> colorFromJson(const json& v) { return parseColor(v); }
+
 WindowUrl WindowUrl::fromString(std::string_view text) {
   if (auto url = Url::parse(text)) {
     if (url->scheme() == "http" || url->scheme() == "https") return external(std::move(*url));

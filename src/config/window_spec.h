@@ -97,4 +97,7 @@ struct WindowSpec {
   static Result<WindowSpec> fromJson(const nlohmann::json& json);
 };
 
+// A colour in its JSON form: "#rrggbb", "#rrggbbaa", or an array of three or four bytes.
+std::optional<Rgba> colorFromJson(const nlohmann::json& json);
+
 }  // namespace mv

@@ -9,3 +9,4 @@ page_test(core_commands ${bridge_pages}/core_commands.html)
 page_test(window_commands ${bridge_pages}/window_commands.html)
 exit_test(bridge_wrong_invoke_key 0 "IPC call refused: the invoke key does not match"
           COMMAND $<TARGET_FILE:page-runner> ${bridge_pages}/bridge_wrong_key.html)
+page_test(webview_commands ${bridge_pages}/webview_commands.html)
