@@ -37,6 +37,24 @@ Result<std::shared_ptr<Image>> makeImage(Bytes rgba, std::uint32_t width, std::u
   return std::make_shared<Image>(std::move(rgba), width, height);
 }
 
+Result<std::shared_ptr<Image>> imageArgument(const Json& value, const HandleTable& images) {
+  if (value.is_string()) return fail("expected RGBA image data, found a file path");
+  if (value.is_array()) return fail("expected RGBA image data, found raw bytes");
+  if (value.is_number()) {
+    auto rid = decodeJson<HandleId>(value);
+    if (!rid) return fail(std::move(rid).error());
+    return images.get<Image>(*rid);
+  }
+  if (!value.is_object()) return fail(detail::typeError(value, "RGBA image data or an image handle"));
+  auto rgba = decodeJson<Bytes>(value.value("rgba", Json()));
+  if (!rgba) return fail("`rgba`: " + rgba.error());
+  auto width = decodeJson<std::uint32_t>(value.value("width", Json()));
+  if (!width) return fail("`width`: " + width.error());
+  auto height = decodeJson<std::uint32_t>(value.value("height", Json()));
+  if (!height) return fail("`height`: " + height.error());
+  return makeImage(std::move(*rgba), *width, *height);
+}
+
 CommandGroup imageCommandGroup() {
   CommandGroup group("image");
   const ValueHandler undecodable = [](const CommandCall&) -> Result<Json> {

@@ -27,6 +27,10 @@ class Image final : public Resource {
 // An image of width × height pixels needs exactly 4 bytes a pixel; the error names the counts.
 Result<std::shared_ptr<Image>> makeImage(Bytes rgba, std::uint32_t width, std::uint32_t height);
 
+// An image argument: the handle of a kept image, or { "rgba", "width", "height" }. A path string or raw
+// bytes fail with "expected RGBA image data, found a file path" / "... found raw bytes".
+Result<std::shared_ptr<Image>> imageArgument(const Json& value, const HandleTable& images);
+
 inline constexpr std::string_view kImageDecodingUnavailable = "image decoding is not available in this build";
 
 CommandGroup imageCommandGroup();

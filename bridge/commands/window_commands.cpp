@@ -30,7 +30,7 @@ constexpr std::string_view kDragRegionScript = R"JS((function () {
   });
 })();)JS";
 
-// Main thread; the handlers below run there (the group's commands are registered synchronous).
+// The handlers below run on the main thread (see windowCommandGroup).
 class WindowCommands {
  public:
   explicit WindowCommands(WindowAccess access) : access_(std::move(access)) {}
@@ -125,8 +125,11 @@ void centre(Window& w) {
   if (!monitor) return;
   const auto& area = monitor->workArea;
   const auto size = w.outerSize();
-  w.setOuterPosition({area.position.x + (static_cast<std::int32_t>(area.size.width) - static_cast<std::int32_t>(size.width)) / 2,
-                      area.position.y + (static_cast<std::int32_t>(area.size.height) - static_cast<std::int32_t>(size.height)) / 2});
+  const auto spare = [](std::uint32_t room, std::uint32_t taken) {
+    return (static_cast<std::int32_t>(room) - static_cast<std::int32_t>(taken)) / 2;
+  };
+  w.setOuterPosition({area.position.x + spare(area.size.width, size.width),
+                      area.position.y + spare(area.size.height, size.height)});
 }
 
 Result<platform::ResizeEdge> resizeEdge(const std::string& name) {
@@ -189,16 +192,16 @@ Result<std::optional<Theme>> themeValue(const Json& value) {
 
 }  // namespace
 
-CommandGroup windowCommandGroup(WindowAccess access) {
+CommandGroup windowCommandGroup(WindowAccess access, MainThreadLine line) {
   // Shared by every handler of the group; lives as long as the group's handlers.
   auto commands = std::make_shared<const WindowCommands>(std::move(access));
   const WindowCommands& c = *commands;
   CommandGroup group("window");
   group.pageScript(std::string(kDragRegionScript));
-  // The handlers keep `commands` alive through this wrapper.
-  auto add = [&group, commands](const char* name, ValueHandler handler) {
-    group.sync(name, ValueHandler([commands, handler = std::move(handler)](const CommandCall& call) {
-      return handler(call);
+  // Each command is a pool task whose work runs on the main thread; the wrapper keeps `commands` alive.
+  auto add = [&group, commands, line](const char* name, ValueHandler handler) {
+    group.async(name, ValueHandler([commands, line, handler = std::move(handler)](const CommandCall& call) {
+      return line.call([&] { return handler(call); });
     }));
   };
 
@@ -303,7 +306,9 @@ CommandGroup windowCommandGroup(WindowAccess access) {
         }));
   }
   add("set_size_constraints", c.setter<Json>([](Window& w, const Json& value, const Args& args) -> Status {
-        if (!value.is_object()) return fail(args.error("value", "expected a map of minWidth, minHeight, maxWidth, maxHeight"));
+        if (!value.is_object()) {
+          return fail(args.error("value", "expected a map of minWidth, minHeight, maxWidth, maxHeight"));
+        }
         auto number = [&](const char* key, double fallback) {
           const auto found = value.find(key);
           return found != value.end() && found->is_number() ? found->get<double>() : fallback;
@@ -312,7 +317,8 @@ CommandGroup windowCommandGroup(WindowAccess access) {
         const bool hasMax = value.contains("maxWidth") || value.contains("maxHeight");
         w.setMinInnerSize(hasMin ? std::optional(platform::LogicalSize{number("minWidth", 0), number("minHeight", 0)})
                                  : std::nullopt);
-        w.setMaxInnerSize(hasMax ? std::optional(platform::LogicalSize{number("maxWidth", 1e9), number("maxHeight", 1e9)})
+        w.setMaxInnerSize(hasMax ? std::optional(
+                                       platform::LogicalSize{number("maxWidth", 1e9), number("maxHeight", 1e9)})
                                  : std::nullopt);
         return {};
       }));
@@ -328,7 +334,8 @@ CommandGroup windowCommandGroup(WindowAccess access) {
         w.setCursorPosition(toPhysical(*position, w.scaleFactor()));
         return {};
       }));
-  add("start_resize_dragging", c.setter<std::string>([](Window& w, const std::string& name, const Args& args) -> Status {
+  add("start_resize_dragging", c.setter<std::string>([](Window& w, const std::string& name,
+                                                        const Args& args) -> Status {
         auto edge = resizeEdge(name);
         if (!edge) return fail(args.error("value", edge.error()));
         w.startResizeDragging(*edge);
@@ -345,24 +352,16 @@ CommandGroup windowCommandGroup(WindowAccess access) {
         (*window)->requestUserAttention(*wanted);
         return Json(nullptr);
       }));
-  add("set_icon", c.setter<Json>([](Window& w, const Json& value, const Args& args) -> Status {
-        if (value.is_string()) return fail(args.error("value", "expected RGBA image data, found a file path"));
-        if (!value.is_object()) return fail(args.error("value", "expected RGBA image data, found raw bytes"));
-        const auto width = value.value("width", Json());
-        const auto height = value.value("height", Json());
-        const auto rgba = value.value("rgba", Json());
-        if (!width.is_number_unsigned() || !height.is_number_unsigned() || !rgba.is_array()) {
-          return fail(args.error("value", "expected RGBA image data with rgba, width and height"));
-        }
-        Bytes bytes;
-        for (const auto& b : rgba) {
-          if (!b.is_number_unsigned() || b.get<std::uint64_t>() > 255) return fail(args.error("value", "rgba holds bytes"));
-          bytes.push_back(b.get<std::uint8_t>());
-        }
-        auto image = makeImage(std::move(bytes), width.get<std::uint32_t>(), height.get<std::uint32_t>());
+  add("set_icon", ValueHandler([&c](const CommandCall& call) -> Result<Json> {
+        auto window = c.target(call);
+        if (!window) return fail(std::move(window).error());
+        Args args(call);
+        auto value = args.get<Json>("value");
+        if (!value) return fail(std::move(value).error());
+        auto image = imageArgument(*value, *call.env->handles().webview(call.webviewLabel));
         if (!image) return fail(args.error("value", image.error()));
-        w.setIcon((*image)->rgba(), (*image)->width(), (*image)->height());
-        return {};
+        (*window)->setIcon((*image)->rgba(), (*image)->width(), (*image)->height());
+        return Json(nullptr);
       }));
   add("set_theme", c.setter<Json>([&c](Window&, const Json& value, const Args& args) -> Status {
         auto theme = themeValue(value);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "bridge/commands/main_thread_line.h"
 #include "bridge/core/command.h"
 #include "platform/application.h"
 #include "src/config/window_spec.h"
@@ -20,6 +21,7 @@ struct WindowAccess {
   std::function<Status(const WindowSpec& spec)> create;
 };
 
-CommandGroup windowCommandGroup(WindowAccess access);
+// The commands run on the worker pool and do their work on the main thread through `line`.
+CommandGroup windowCommandGroup(WindowAccess access, MainThreadLine line);
 
 }  // namespace mv::bridge

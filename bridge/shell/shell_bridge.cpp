@@ -156,7 +156,8 @@ Status installBridge(App& app, BridgeOptions options) {
     service.lendCommands(env.commands());
     if (auto script = service.pageScript()) pageScripts.push_back(*script);
   });
-  for (auto group : {pathCommandGroup(baseDirectories(app)), eventCommandGroup(), windowCommandGroup(windowAccess(app)),
+  for (auto group : {pathCommandGroup(baseDirectories(app)), eventCommandGroup(),
+                     windowCommandGroup(windowAccess(app), bridge->mainThread),
                      webviewCommandGroup(webviewHost(app), bridge->mainThread),
                      appCommandGroup(appFacts(app), appControls(app)), resourcesCommandGroup(), imageCommandGroup(),
                      channelCommandGroup()}) {
