@@ -71,7 +71,7 @@ class WindowManager {
  private:
   struct Entry;
   void onDestroyed(const std::string& label);
-  // Builds the window and registers it under the spec's label (takenText when the label is taken).
+  // Builds the window and registers it under the record's label (takenText when the label is taken).
   Result<Entry*> addWindow(const WindowSpec& spec, const std::string& url, const std::string& takenText);
 
   WindowHost& host_;
