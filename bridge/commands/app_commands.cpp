@@ -1,5 +1,6 @@
 #include "bridge/commands/app_commands.h"
 
+#include "bridge/commands/geometry_args.h"
 #include "bridge/commands/image_commands.h"
 #include "bridge/core/args.h"
 #include "bridge/core/bridge_env.h"
@@ -10,15 +11,6 @@ namespace {
 
 ValueHandler constant(Json value) {
   return [value = std::move(value)](const CommandCall&) -> Result<Json> { return value; };
-}
-
-Result<std::optional<Theme>> themeArgument(const Args& args) {
-  auto theme = args.optional<std::string>("theme");
-  if (!theme) return fail(std::move(theme).error());
-  if (!*theme) return std::optional<Theme>();
-  if (**theme == "light") return std::optional<Theme>(Theme::Light);
-  if (**theme == "dark") return std::optional<Theme>(Theme::Dark);
-  return fail(args.error("theme", "unknown variant `" + **theme + "`, expected `light` or `dark`"));
 }
 
 }  // namespace
@@ -46,8 +38,11 @@ CommandGroup appCommandGroup(AppFacts facts, AppControls controls) {
               return Json(call.env->handles().webview(call.webviewLabel)->add(std::move(*image)));
             }))
       .sync("set_app_theme", ValueHandler([setTheme = controls.setTheme](const CommandCall& call) -> Result<Json> {
-              auto theme = themeArgument(Args(call));
-              if (!theme) return fail(std::move(theme).error());
+              Args args(call);
+              auto value = args.optional<Json>("theme");
+              if (!value) return fail(std::move(value).error());
+              auto theme = parseThemeArgument(value->value_or(Json(nullptr)));
+              if (!theme) return fail(args.error("theme", theme.error()));
               setTheme(*theme);
               return Json(nullptr);
             }))

@@ -73,6 +73,15 @@ platform::PhysicalPosition toPhysical(const PositionArgument& position, double s
           static_cast<std::int32_t>(std::lround(logical.y * scale))};
 }
 
+Result<std::optional<Theme>> parseThemeArgument(const Json& value) {
+  if (value.is_null()) return std::optional<Theme>();
+  if (!value.is_string()) return fail(detail::typeError(value, "a theme"));
+  const auto& name = value.get_ref<const std::string&>();
+  if (name == "light") return std::optional(Theme::Light);
+  if (name == "dark") return std::optional(Theme::Dark);
+  return fail("unknown variant `" + name + "`, expected `light` or `dark`");
+}
+
 Json sizeJson(const platform::PhysicalSize& size) { return Json{{"width", size.width}, {"height", size.height}}; }
 
 Json positionJson(const platform::PhysicalPosition& position) { return Json{{"x", position.x}, {"y", position.y}}; }

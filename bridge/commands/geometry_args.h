@@ -1,6 +1,7 @@
 #pragma once
-// The JSON shapes of sizes, positions and monitors that window and web view commands take and give.
+// The JSON shapes of sizes, positions, monitors and themes that the core commands take and give.
 
+#include <optional>
 #include <variant>
 
 #include "base/result.h"
@@ -19,6 +20,9 @@ Result<SizeArgument> parseSizeArgument(const Json& value);
 Result<PositionArgument> parsePositionArgument(const Json& value);
 LogicalSize toLogical(const SizeArgument& size, double scaleFactor);
 platform::PhysicalPosition toPhysical(const PositionArgument& position, double scaleFactor);
+
+// "light", "dark", or null for the system's.
+Result<std::optional<Theme>> parseThemeArgument(const Json& value);
 
 Json sizeJson(const platform::PhysicalSize& size);
 Json positionJson(const platform::PhysicalPosition& position);

@@ -45,41 +45,44 @@ class WindowCommands {
     return window;
   }
 
+  // The label is resolved before anything else; then work(window, call).
   template <class F>
-  ValueHandler getter(F read) const {
-    return [this, read](const CommandCall& call) -> Result<Json> {
+  ValueHandler onTarget(F work) const {
+    return [this, work](const CommandCall& call) -> Result<Json> {
       auto window = target(call);
       if (!window) return fail(std::move(window).error());
-      return Json(read(**window));
+      return work(**window, call);
     };
   }
 
   template <class F>
+  ValueHandler getter(F read) const {
+    return onTarget([read](Window& w, const CommandCall&) -> Result<Json> { return Json(read(w)); });
+  }
+
+  template <class F>
   ValueHandler action(F act) const {
-    return [this, act](const CommandCall& call) -> Result<Json> {
-      auto window = target(call);
-      if (!window) return fail(std::move(window).error());
-      act(**window);
+    return onTarget([act](Window& w, const CommandCall&) -> Result<Json> {
+      act(w);
       return Json(nullptr);
-    };
+    });
   }
 
   // A setter of `value`, decoded as T.
   template <class T, class F>
   ValueHandler setter(F apply) const {
-    return [this, apply](const CommandCall& call) -> Result<Json> {
-      auto window = target(call);
-      if (!window) return fail(std::move(window).error());
-      auto value = Args(call).get<T>("value");
+    return onTarget([apply](Window& w, const CommandCall& call) -> Result<Json> {
+      Args args(call);
+      auto value = args.get<T>("value");
       if (!value) return fail(std::move(value).error());
       if constexpr (std::is_same_v<std::invoke_result_t<F, Window&, T&, const Args&>, Status>) {
-        auto status = apply(**window, *value, Args(call));
+        auto status = apply(w, *value, args);
         if (!status) return fail(std::move(status).error());
       } else {
-        apply(**window, *value, Args(call));
+        apply(w, *value, args);
       }
       return Json(nullptr);
-    };
+    });
   }
 
   ValueHandler switchSetter(WindowSwitch which) const {
@@ -159,15 +162,10 @@ Result<std::optional<platform::Attention>> attention(const Json& value) {
 
 // CSS cursor names for the cursor icon names pages use; unknown names fall back to "default".
 std::string cssCursor(const std::string& icon) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 8> kRenamed{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 3> kRenamed{{
       {"hand", "pointer"},
       {"arrow", "default"},
       {"ibeam", "text"},
-      {"grab", "grab"},
-      {"grabbing", "grabbing"},
-      {"crosshair", "crosshair"},
-      {"notAllowed", "not-allowed"},
-      {"wait", "wait"},
   }};
   for (const auto& [from, to] : kRenamed)
     if (from == icon) return std::string(to);
@@ -181,13 +179,6 @@ std::string cssCursor(const std::string& icon) {
     }
   }
   return css.empty() ? "default" : css;
-}
-
-Result<std::optional<Theme>> themeValue(const Json& value) {
-  if (value.is_null()) return std::optional<Theme>();
-  if (value == "light") return std::optional(Theme::Light);
-  if (value == "dark") return std::optional(Theme::Dark);
-  return fail("expected \"light\", \"dark\" or null");
 }
 
 }  // namespace
@@ -227,9 +218,7 @@ CommandGroup windowCommandGroup(WindowAccess access, MainThreadLine line) {
   add("current_monitor", c.getter([](Window& w) { return optionalMonitor(w.currentMonitor()); }));
   add("primary_monitor", c.getter([&c](Window&) { return optionalMonitor(c.platform().primaryMonitor()); }));
   add("available_monitors", c.getter([&c](Window&) { return allMonitors(c.platform()); }));
-  add("monitor_from_point", ValueHandler([&c](const CommandCall& call) -> Result<Json> {
-        auto window = c.target(call);
-        if (!window) return fail(std::move(window).error());
+  add("monitor_from_point", c.onTarget([&c](Window&, const CommandCall& call) -> Result<Json> {
         Args args(call);
         auto x = args.get<double>("x");
         if (!x) return fail(std::move(x).error());
@@ -237,9 +226,7 @@ CommandGroup windowCommandGroup(WindowAccess access, MainThreadLine line) {
         if (!y) return fail(std::move(y).error());
         return optionalMonitor(monitorAt(c.platform(), *x, *y));
       }));
-  add("cursor_position", ValueHandler([&c](const CommandCall& call) -> Result<Json> {
-        auto window = c.target(call);
-        if (!window) return fail(std::move(window).error());
+  add("cursor_position", c.onTarget([&c](Window&, const CommandCall&) -> Result<Json> {
         auto position = c.platform().cursorPosition();
         if (!position) return fail("the cursor position is not available");
         return Json{{"x", position->first}, {"y", position->second}};
@@ -341,30 +328,26 @@ CommandGroup windowCommandGroup(WindowAccess access, MainThreadLine line) {
         w.startResizeDragging(*edge);
         return {};
       }));
-  add("request_user_attention", ValueHandler([&c](const CommandCall& call) -> Result<Json> {
-        auto window = c.target(call);
-        if (!window) return fail(std::move(window).error());
+  add("request_user_attention", c.onTarget([](Window& w, const CommandCall& call) -> Result<Json> {
         Args args(call);
         auto value = args.optional<Json>("value");
         if (!value) return fail(std::move(value).error());
         auto wanted = attention(value->value_or(Json(nullptr)));
         if (!wanted) return fail(args.error("value", wanted.error()));
-        (*window)->requestUserAttention(*wanted);
+        w.requestUserAttention(*wanted);
         return Json(nullptr);
       }));
-  add("set_icon", ValueHandler([&c](const CommandCall& call) -> Result<Json> {
-        auto window = c.target(call);
-        if (!window) return fail(std::move(window).error());
+  add("set_icon", c.onTarget([](Window& w, const CommandCall& call) -> Result<Json> {
         Args args(call);
         auto value = args.get<Json>("value");
         if (!value) return fail(std::move(value).error());
         auto image = imageArgument(*value, *call.env->handles().webview(call.webviewLabel));
         if (!image) return fail(args.error("value", image.error()));
-        (*window)->setIcon((*image)->rgba(), (*image)->width(), (*image)->height());
+        w.setIcon((*image)->rgba(), (*image)->width(), (*image)->height());
         return Json(nullptr);
       }));
   add("set_theme", c.setter<Json>([&c](Window&, const Json& value, const Args& args) -> Status {
-        auto theme = themeValue(value);
+        auto theme = parseThemeArgument(value);
         if (!theme) return fail(args.error("value", theme.error()));
         c.platform().setAppTheme(*theme);  // GTK themes the whole application
         return {};
@@ -372,11 +355,11 @@ CommandGroup windowCommandGroup(WindowAccess access, MainThreadLine line) {
   add("set_background_color", c.setter<Json>([](Window& w, const Json& value, const Args& args) -> Status {
         std::optional<Rgba> colour;
         if (!value.is_null()) {
-          auto parts = decodeJson<std::vector<std::uint8_t>>(value);
-          if (!parts || (parts->size() != 3 && parts->size() != 4)) {
-            return fail(args.error("value", "expected an array of 3 or 4 bytes or null"));
+          colour = colorFromJson(nlohmann::json(value));
+          if (!colour) {
+            return fail(args.error(
+                "value", detail::typeError(value, "\"#rrggbb\", \"#rrggbbaa\" or an array of 3 or 4 bytes")));
           }
-          colour = Rgba{(*parts)[0], (*parts)[1], (*parts)[2], parts->size() == 4 ? (*parts)[3] : std::uint8_t{255}};
         }
         if (auto* view = w.webView()) view->setBackgroundColor(colour);
         return {};
